@@ -1,0 +1,147 @@
+#include "app/TForm1.h"
+
+#include <QAbstractItemView>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <new>
+
+#include "app/application.h"
+#include "app/glyphs.h"
+#include "app/run_file_save.h"
+#include "app/unit1.h"
+#include "common/errors.h"
+#include "common/file_name.h"
+
+using namespace velmora;
+using namespace velmora::Unit1;
+
+namespace {
+
+const QString kRunDataFilter = QStringLiteral("走行データファイル|*.rvx");
+
+// The drop-down list's items: fixed height, plain text.
+class TFixedHeightItemDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.setHeight(16);
+    return size;
+  }
+};
+
+std::string LocalPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+QString FromLocalPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+
+void SetUpDialog(TFileDialog& dialog, TFileDialog::Kind kind, const char* name, const QString& filter,
+                 TDesktop& desktop, QWidget* owner) {
+  dialog.DialogKind = kind;
+  dialog.Name = QString::fromLatin1(name);
+  dialog.Filter = filter;
+  dialog.Desktop = &desktop;
+  dialog.Owner = owner;
+}
+
+}  // namespace
+
+TForm1::TForm1(TDesktop& desktop, QWidget* parent) : QWidget(parent), desktop_(desktop) {
+  setupUi(this);
+  setFont(WindowFont());
+
+  // Label2 keeps its own font of the same face and size, in red.
+  Label2->setFont(WindowFont());
+  QPalette red = Label2->palette();
+  red.setColor(QPalette::WindowText, QColor(0xFF, 0x00, 0x00));
+  Label2->setPalette(red);
+
+  QPalette white = Panel2->palette();
+  white.setColor(QPalette::Window, Qt::white);
+  Panel2->setPalette(white);
+
+  SpeedButtonE->setIcon(ArrowGlyph(TArrow::East));
+  SpeedButtonW->setIcon(ArrowGlyph(TArrow::West));
+  SpeedButtonS->setIcon(ArrowGlyph(TArrow::South));
+  SpeedButtonN->setIcon(ArrowGlyph(TArrow::North));
+
+  ComboBox1->setItemDelegate(new TFixedHeightItemDelegate(ComboBox1));
+  ComboBox1->setCurrentIndex(2);
+
+  SetUpDialog(OpenDialog1, TFileDialog::Kind::Open, "OpenDialog1", kRunDataFilter, desktop, this);
+  SetUpDialog(OpenDialog2, TFileDialog::Kind::Open, "OpenDialog2", kRunDataFilter, desktop, this);
+  SetUpDialog(SaveDialog1, TFileDialog::Kind::Save, "SaveDialog1", kRunDataFilter, desktop, this);
+
+  connect(ButtonLdBas, &QPushButton::clicked, this, [this] { RunCommand(&TForm1::ButtonLdBasClick); });
+  connect(ButtonLdRvx, &QPushButton::clicked, this, [this] { RunCommand(&TForm1::ButtonLdRvxClick); });
+  connect(ButtonSaveRvx, &QPushButton::clicked, this, [this] { RunCommand(&TForm1::ButtonSaveRvxClick); });
+
+  // The client area the designed panels give, centred on the screen.
+  resize(854, 603);
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, frameSize(), screen->availableGeometry())
+             .topLeft());
+  }
+}
+
+void TForm1::RunCommand(void (TForm1::*handler)()) {
+  QString text;
+  try {
+    (this->*handler)();
+    return;
+  } catch (const AppError& error) {
+    text = QString::fromUtf8(error.what());
+  } catch (const std::bad_alloc&) {
+    text = QString::fromUtf8(OutOfMemoryError().what());
+  }
+  desktop_.ShowError(this, ApplicationTitle(), text);
+}
+
+void TForm1::Repaint() { PaintBox1->repaint(); }
+
+void TForm1::LoadBaseTrack(const QString& path) {
+  // A failed attempt leaves the view empty and RefLat as it was.
+  BaseLoaded = false;
+  ResetExtent(ViewExtent);
+  LoadTrack(LocalPath(path), BaseTrack, BaseLoaded);
+  if (!BaseLoaded) return;
+  RefLat = BaseTrack.Data[0].Lat();
+  MergeBounds(ViewExtent, BaseTrack);
+}
+
+void TForm1::LoadTargetTrack(const QString& path) { LoadTrack(LocalPath(path), TargetTrack, TargetLoaded); }
+
+void TForm1::ButtonLdBasClick() {
+  if (!OpenDialog1.Execute()) return;
+  LoadBaseTrack(OpenDialog1.FileName);
+  Repaint();
+}
+
+void TForm1::ButtonLdRvxClick() {
+  if (!OpenDialog2.Execute()) return;
+  LoadTargetTrack(OpenDialog2.FileName);
+  // Offered for saving even when the file was not accepted.
+  SaveDialog1.FileName = OpenDialog2.FileName;
+  Repaint();
+}
+
+void TForm1::ButtonSaveRvxClick() {
+  // Without a loaded target the slot holds an earlier file's records or none;
+  // writing them would replace the file just named with another run.
+  if (!TargetLoaded) return;
+  if (!SaveDialog1.Execute()) return;
+  const QString chosen = SaveDialog1.FileName;
+  const QString name = FromLocalPath(ChangeFileExt(LocalPath(chosen), ".rvx"));
+  SaveDialog1.FileName = name;
+  // The dialog asked only about the name typed; ask again for the one the
+  // new extension makes.
+  if (name != chosen && QFileInfo::exists(name) &&
+      !desktop_.AskYesNo(this, ApplicationTitle(),
+                         QStringLiteral("%1 は既に存在します。\n置き換えますか?")
+                             .arg(QFileInfo(name).fileName()))) {
+    return;
+  }
+  SaveRunFile(name, TargetTrack);
+}

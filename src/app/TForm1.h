@@ -1,0 +1,37 @@
+// The main window: tool panel along the top, drawing surface below, and the
+// load and save commands.
+#pragma once
+
+#include <QWidget>
+#include <string>
+
+#include "app/desktop.h"
+#include "ui_TForm1.h"
+
+class TForm1 : public QWidget, public Ui::TForm1 {
+  Q_OBJECT
+
+ public:
+  explicit TForm1(TDesktop& desktop, QWidget* parent = nullptr);
+
+  TFileDialog OpenDialog1;  // base
+  TFileDialog OpenDialog2;  // target
+  TFileDialog SaveDialog1;  // corrected target
+
+  void ButtonLdBasClick();
+  void ButtonLdRvxClick();
+  void ButtonSaveRvxClick();
+
+ private:
+  void LoadBaseTrack(const QString& path);
+  void LoadTargetTrack(const QString& path);
+
+  // Runs one command. An error it raises ends it and is shown in the error
+  // box; the program goes on.
+  void RunCommand(void (TForm1::*handler)());
+
+  // Redraws the drawing surface at once, before the command returns.
+  void Repaint();
+
+  TDesktop& desktop_;
+};

@@ -1,0 +1,46 @@
+#include "app/desktop.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+bool TFileDialog::Execute() {
+  const QString chosen = Desktop->RunFileDialog(Owner, *this);
+  if (chosen.isNull()) return false;
+  FileName = chosen;
+  return true;
+}
+
+namespace {
+// "description|pattern" as Qt writes it: "description (pattern)".
+QString QtNameFilter(const QString& filter) {
+  const auto bar = filter.indexOf(u'|');
+  if (bar < 0) return filter;
+  return filter.left(bar) + QStringLiteral(" (") + filter.mid(bar + 1) + u')';
+}
+}  // namespace
+
+QString TQtDesktop::RunFileDialog(QWidget* owner, const TFileDialog& dialog) {
+  QFileDialog box(owner);
+  const bool save = dialog.DialogKind == TFileDialog::Kind::Save;
+  box.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  // Any name may be typed, as in the load commands' own existence checks.
+  box.setFileMode(QFileDialog::AnyFile);
+  box.setNameFilter(QtNameFilter(dialog.Filter));
+  box.setOption(QFileDialog::HideNameFilterDetails);
+  // Only the save dialog asks before overwriting.
+  box.setOption(QFileDialog::DontConfirmOverwrite, !save);
+  if (!dialog.FileName.isEmpty()) box.selectFile(dialog.FileName);
+  if (box.exec() != QDialog::Accepted) return QString();
+  const QStringList files = box.selectedFiles();
+  if (files.isEmpty()) return QString();
+  return files.first();
+}
+
+void TQtDesktop::ShowError(QWidget* owner, const QString& title, const QString& text) {
+  QMessageBox::critical(owner, title, text, QMessageBox::Ok);
+}
+
+bool TQtDesktop::AskYesNo(QWidget* owner, const QString& title, const QString& text) {
+  return QMessageBox::question(owner, title, text, QMessageBox::Yes | QMessageBox::No,
+                               QMessageBox::No) == QMessageBox::Yes;
+}

@@ -1,0 +1,42 @@
+// What the window asks of the desktop: file dialogs, the error box and a
+// yes/no question. The real ones show Qt's dialogs; tests put in their own
+// and answer them.
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+// A file dialog's settings and the file name it keeps between uses.
+struct TFileDialog {
+  enum class Kind { Open, Save };
+
+  Kind DialogKind = Kind::Open;
+  QString Name;      // the component name, such as "OpenDialog1"
+  QString Filter;    // description|pattern
+  QString FileName;  // last chosen or assigned, offered next time
+
+  class TDesktop* Desktop = nullptr;
+  QWidget* Owner = nullptr;
+
+  // Shows the dialog; true with FileName set to the chosen path, false when
+  // it was cancelled.
+  bool Execute();
+};
+
+class TDesktop {
+ public:
+  virtual ~TDesktop() = default;
+  // Returns the chosen full path, or a null string when cancelled.
+  virtual QString RunFileDialog(QWidget* owner, const TFileDialog& dialog) = 0;
+  virtual void ShowError(QWidget* owner, const QString& title, const QString& text) = 0;
+  virtual bool AskYesNo(QWidget* owner, const QString& title, const QString& text) = 0;
+};
+
+// Qt's file dialogs and message boxes.
+class TQtDesktop : public TDesktop {
+ public:
+  QString RunFileDialog(QWidget* owner, const TFileDialog& dialog) override;
+  void ShowError(QWidget* owner, const QString& title, const QString& text) override;
+  bool AskYesNo(QWidget* owner, const QString& title, const QString& text) override;
+};

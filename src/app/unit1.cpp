@@ -1,0 +1,14 @@
+#include "app/unit1.h"
+
+namespace velmora::Unit1 {
+
+void ResetState() {
+  BaseTrack = TLapDtRec{};
+  TargetTrack = TLapDtRec{};
+  BaseLoaded = false;
+  TargetLoaded = false;
+  ViewExtent = TViewExtent{};
+  RefLat = 0;
+}
+
+}  // namespace velmora::Unit1

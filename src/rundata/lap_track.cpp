@@ -1,0 +1,139 @@
+#include "rundata/lap_track.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cfenv>
+#include <new>
+
+#include "common/errors.h"
+#include "common/file_name.h"
+
+namespace velmora {
+
+namespace {
+
+// Records are read in blocks this large and summarised while the block is
+// still in the cache.
+constexpr std::size_t kReadBlockBytes = std::size_t{1} << 22;
+
+class FileHandle {
+ public:
+  explicit FileHandle(int fd) : fd_(fd) {}
+  ~FileHandle() { ::close(fd_); }
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+void ResetSlot(TLapDtRec& slot, const std::string& path, std::int64_t records) {
+  slot.FileName = ExtractFileName(path);
+  slot.Count = 0;
+  slot.LapTime = 0;
+  slot.LapDist = 0;
+  slot.MaxSpeed = 0;
+  slot.MinSpeed = kStartMinSpeed;
+  slot.AvgSpeed = 0;
+  slot.MinLat = 90;
+  slot.MaxLat = -90;
+  slot.MinLon = 180;
+  slot.MaxLon = -180;
+  slot.MinAlt = kStartMinAlt;
+  slot.MaxAlt = kStartMaxAlt;
+  // Release the old records before taking room for the new ones, so a reload
+  // never holds two runs at once.
+  TRunRecords().swap(slot.Data);
+  try {
+    slot.Data.resize(static_cast<std::size_t>(records));
+  } catch (const std::bad_alloc&) {
+    throw OutOfMemoryError();
+  } catch (const std::length_error&) {
+    throw OutOfMemoryError();
+  }
+}
+
+// Strict comparisons: a NaN never wins, so it never becomes a bound.
+void Summarise(TLapDtRec& slot, const TRunDtRec& rec) {
+  const Extended speed = rec.Speed();
+  const Extended lat = rec.Lat();
+  const Extended lon = rec.Lon();
+  const Extended alt = rec.Alt();
+  if (speed > slot.MaxSpeed) slot.MaxSpeed = speed;
+  if (speed < slot.MinSpeed) slot.MinSpeed = speed;
+  if (lat < slot.MinLat) slot.MinLat = lat;
+  if (lat > slot.MaxLat) slot.MaxLat = lat;
+  if (lon < slot.MinLon) slot.MinLon = lon;
+  if (lon > slot.MaxLon) slot.MaxLon = lon;
+  if (alt < slot.MinAlt) slot.MinAlt = alt;
+  if (alt > slot.MaxAlt) slot.MaxAlt = alt;
+}
+
+void ReadRecords(int fd, TLapDtRec& slot, std::int64_t records) {
+  auto* buffer = reinterpret_cast<std::uint8_t*>(slot.Data.data());
+  const std::uint64_t total = static_cast<std::uint64_t>(records) * TRunDtRec::kSize;
+  std::uint64_t filled = 0;
+  while (filled < total) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(total - filled, kReadBlockBytes));
+    const ssize_t got = ::read(fd, buffer + filled, want);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      throw IoError::FromErrno(errno);
+    }
+    if (got == 0) throw IoError(IoError::kReadPastEnd);  // the file shrank under us
+    filled += static_cast<std::uint64_t>(got);
+    const std::int64_t complete = static_cast<std::int64_t>(filled / TRunDtRec::kSize);
+    for (; slot.Count < complete; ++slot.Count) Summarise(slot, slot.Data[slot.Count]);
+  }
+}
+
+}  // namespace
+
+Extended AverageSpeed(Extended lapDist, double lapTime) {
+  // The operands go through volatile storage so the division cannot be moved
+  // across the reading of the status flags.
+  volatile Extended dist = lapDist;
+  volatile double time = lapTime;
+  std::feclearexcept(FE_ALL_EXCEPT);
+  volatile Extended result = dist / (time * 24.0L);
+  const int raised = std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
+  if (raised & FE_INVALID) throw FloatError(FloatFault::InvalidOp);
+  if (raised & FE_DIVBYZERO) throw FloatError(FloatFault::ZeroDivide);
+  if (raised & FE_OVERFLOW) throw FloatError(FloatFault::Overflow);
+  return result;
+}
+
+void LoadTrack(const std::string& path, TLapDtRec& slot, bool& loaded) {
+  loaded = false;
+
+  // Existence and size in one look-up; only a regular file counts as a file.
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
+  if (info.st_size % static_cast<off_t>(TRunDtRec::kSize) != 0) return;
+  const std::int64_t records = static_cast<std::int64_t>(info.st_size) / TRunDtRec::kSize;
+
+  ResetSlot(slot, path, records);
+
+  {
+    // Read-only, so read-only files and media load.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw IoError::FromErrno(errno);
+    FileHandle file(fd);
+    ReadRecords(file.fd(), slot, records);
+  }
+
+  if (records == 0) return;
+  const TRunDtRec& last = slot.Data[slot.Count - 1];
+  slot.LapTime = last.Time();
+  slot.LapDist = last.Dist();
+  slot.AvgSpeed = AverageSpeed(slot.LapDist, slot.LapTime);
+
+  loaded = true;
+}
+
+}  // namespace velmora

@@ -1,0 +1,70 @@
+// A track slot: one run-data file's records with the summary and the
+// latitude/longitude bounds derived while it was read.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/extended.h"
+#include "rundata/run_record.h"
+
+namespace velmora {
+
+// Grows a vector without value-initialising the new elements.
+template <typename T>
+struct DefaultInitAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = DefaultInitAllocator<U>;
+  };
+  using std::allocator<T>::allocator;
+  template <typename U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
+using TRunRecords = std::vector<TRunDtRec, DefaultInitAllocator<TRunDtRec>>;
+
+// Start values of the summary before the first record is read.
+inline constexpr Extended kStartMinSpeed = 9999.9L;
+inline constexpr Extended kStartMinAlt = 9999.9L;
+inline constexpr Extended kStartMaxAlt = -999.9L;
+
+struct TLapDtRec {
+  std::string FileName;    // file-name part of the loaded path
+  std::int64_t Count = 0;  // records read so far; 64-bit so files past 2 GiB count right
+  TRunRecords Data;        // the file's records; only the first Count are valid
+  double LapTime = 0;      // days: Time of the last record
+  Extended LapDist = 0;    // Dist of the last record
+  Extended MaxSpeed = 0;
+  Extended MinSpeed = 0;
+  Extended AvgSpeed = 0;   // LapDist per hour
+  Extended MinLat = 0;
+  Extended MaxLat = 0;
+  Extended MinLon = 0;
+  Extended MaxLon = 0;
+  Extended MinAlt = 0;
+  Extended MaxAlt = 0;
+};
+
+// Loads a run-data file into a slot; loaded says whether it now counts as
+// loaded. A missing file, a directory or a size that is not a multiple of 128
+// stop silently and leave the slot's previous contents; an empty file resets
+// the slot and fails. Open and read failures raise IoError, a LapTime of zero
+// raises FloatError, and a file too large for memory OutOfMemoryError; the
+// slot is then reset and holds the records read before the failure.
+void LoadTrack(const std::string& path, TLapDtRec& slot, bool& loaded);
+
+// LapDist / (LapTime * 24) in extended precision; raises FloatError for a
+// division by zero, an invalid operation or an overflow.
+Extended AverageSpeed(Extended lapDist, double lapTime);
+
+}  // namespace velmora

@@ -1,0 +1,113 @@
+#include "test_files.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace velmora::testing {
+
+ScratchDir::ScratchDir() {
+  std::string pattern = std::filesystem::temp_directory_path().string() + "/velmora-test-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+  ::chmod(path_.c_str(), 0755);
+}
+
+ScratchDir::~ScratchDir() {
+  std::error_code ignored;
+  // Make everything removable again, whatever a test did to it.
+  for (auto& entry : std::filesystem::recursive_directory_iterator(path_, ignored))
+    ::chmod(entry.path().c_str(), entry.is_directory(ignored) ? 0755 : 0644);
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::vector<std::string> ScratchDir::Entries() const {
+  std::vector<std::string> names;
+  for (auto& entry : std::filesystem::directory_iterator(path_)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void WriteBytes(const std::string& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+Bytes ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TRunDtRec MakeRecord(int index, Extended lat, Extended lon, double timeDays, Extended dist, Extended speed,
+                     Extended alt) {
+  TRunDtRec rec;
+  for (std::size_t i = 0; i < TRunDtRec::kSize; ++i)
+    rec.Bytes[i] = static_cast<std::uint8_t>(1 + (index * 131 + i * 7) % 255);
+  rec.SetTime(timeDays);
+  rec.SetLat(lat);
+  rec.SetLon(lon);
+  rec.SetAlt(alt);
+  rec.SetSpeed(speed);
+  rec.SetDist(dist);
+  return rec;
+}
+
+Bytes RecordsToBytes(const std::vector<TRunDtRec>& records) {
+  Bytes bytes;
+  for (const auto& rec : records) bytes.insert(bytes.end(), rec.Bytes, rec.Bytes + TRunDtRec::kSize);
+  return bytes;
+}
+
+namespace {
+std::string RunForked(const std::function<std::string()>& fn, bool dropRoot) {
+  int fds[2];
+  if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    ::close(fds[0]);
+    std::string out;
+    if (dropRoot && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+      out = "<cannot drop root>";
+    } else {
+      out = fn();
+    }
+    const char* p = out.data();
+    std::size_t left = out.size();
+    while (left > 0) {
+      const ssize_t put = ::write(fds[1], p, left);
+      if (put <= 0) break;
+      p += put;
+      left -= static_cast<std::size_t>(put);
+    }
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  std::string out;
+  char buffer[4096];
+  ssize_t got;
+  while ((got = ::read(fds[0], buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<std::size_t>(got));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (WIFSIGNALED(status)) return "<crashed>";
+  if (WEXITSTATUS(status) != 0) return "<exit " + std::to_string(WEXITSTATUS(status)) + ">";
+  return out;
+}
+}  // namespace
+
+std::string RunInChild(const std::function<std::string()>& fn) { return RunForked(fn, false); }
+std::string RunUnprivileged(const std::function<std::string()>& fn) { return RunForked(fn, true); }
+
+}  // namespace velmora::testing

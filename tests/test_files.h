@@ -1,0 +1,51 @@
+// Scratch files and records for the tests.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "rundata/run_record.h"
+
+namespace velmora::testing {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A fresh directory under the system's temporary folder, removed with all it
+// holds when the object goes. Readable by every user, so a child running as
+// another user can reach files in it.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  ScratchDir(const ScratchDir&) = delete;
+  ScratchDir& operator=(const ScratchDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+  // Names of the entries in the directory, sorted.
+  std::vector<std::string> Entries() const;
+
+ private:
+  std::string path_;
+};
+
+void WriteBytes(const std::string& path, const Bytes& bytes);
+Bytes ReadBytes(const std::string& path);
+
+// A record whose uninterpreted bytes are all different and non-zero, with the
+// given fields.
+TRunDtRec MakeRecord(int index, Extended lat, Extended lon, double timeDays = 0.001, Extended dist = 1.5L,
+                     Extended speed = 40, Extended alt = 12);
+Bytes RecordsToBytes(const std::vector<TRunDtRec>& records);
+
+// Runs fn in a forked child and returns what it wrote to its out string
+// (through a pipe), or "<crashed>" / "<exit N>" when it did not finish.
+std::string RunInChild(const std::function<std::string()>& fn);
+
+// As RunInChild, but the child first gives up root, so file permissions
+// apply to it as to an ordinary user.
+std::string RunUnprivileged(const std::function<std::string()>& fn);
+
+}  // namespace velmora::testing
