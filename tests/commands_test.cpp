@@ -1,0 +1,275 @@
+// The load and save commands, clicked as the user would click them.
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <QFile>
+#include <csignal>
+#include <cstring>
+
+#include "app/application.h"
+#include "app/run_file_save.h"
+#include "common/errors.h"
+#include "form_fixture.h"
+#include "test_files.h"
+
+namespace velmora::testing {
+namespace {
+
+using namespace velmora::Unit1;
+
+QString Q(const std::string& path) { return QString::fromStdString(path); }
+
+Bytes ThreeFixes(Extended firstLat) {
+  return RecordsToBytes({MakeRecord(0, firstLat, 139.5L, 0.001, 0.1L),
+                         MakeRecord(1, firstLat + 0.01L, 139.25L, 0.002, 0.2L),
+                         MakeRecord(2, firstLat - 0.02L, 139.75L, 0.003, 0.3L)});
+}
+
+Bytes ZeroTimeRun() { return RecordsToBytes({MakeRecord(0, 1, 2, 0.0, 0.5L)}); }
+
+class CommandsTest : public FormTest {
+ protected:
+  ScratchDir dir;
+  std::string File(const std::string& name, const Bytes& bytes) {
+    const std::string path = dir.File(name);
+    WriteBytes(path, bytes);
+    return path;
+  }
+};
+
+TEST_F(CommandsTest, BaseLoadSetsReferenceLatitudeAndExtent) {
+  Click(form->ButtonLdBas, Q(File("base.rvx", ThreeFixes(35.5L))));
+  EXPECT_TRUE(BaseLoaded);
+  EXPECT_FALSE(TargetLoaded);
+  EXPECT_EQ(RefLat, 35.5L);
+  EXPECT_EQ(ViewExtent.ViewMinLat, 35.48L);
+  EXPECT_EQ(ViewExtent.ViewMaxLat, 35.51L);
+  EXPECT_EQ(ViewExtent.ViewMinLon, 139.25L);
+  EXPECT_EQ(ViewExtent.ViewMaxLon, 139.75L);
+  EXPECT_TRUE(desktop.errors.isEmpty());
+}
+
+// Each way a second base load can fail, after a good one.
+TEST_F(CommandsTest, FailedBaseLoadEmptiesTheViewAndKeepsRefLat) {
+  const struct {
+    const char* name;
+    std::optional<Bytes> content;
+    const char* error;
+  } cases[] = {
+      {"130 bytes", Bytes(130, 7), nullptr},
+      {"missing", std::nullopt, nullptr},
+      {"empty", Bytes{}, nullptr},
+      {"zero time", ZeroTimeRun(), "0 による浮動小数点数除算"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Unit1::ResetState();
+    desktop.errors.clear();
+    Click(form->ButtonLdBas, Q(File("good.rvx", ThreeFixes(35.5L))));
+    ASSERT_TRUE(BaseLoaded);
+    const std::string bad = dir.File(std::string(c.name) + ".rvx");
+    if (c.content) WriteBytes(bad, *c.content);
+    Click(form->ButtonLdBas, Q(bad));
+    EXPECT_FALSE(BaseLoaded);
+    EXPECT_EQ(RefLat, 35.5L);
+    EXPECT_EQ(ViewExtent.ViewMinLat, 90);
+    EXPECT_EQ(ViewExtent.ViewMaxLat, -90);
+    EXPECT_EQ(ViewExtent.ViewMinLon, 180);
+    EXPECT_EQ(ViewExtent.ViewMaxLon, -180);
+    EXPECT_EQ(desktop.errors, c.error ? QStringList{QString::fromUtf8(c.error)} : QStringList{});
+  }
+}
+
+TEST_F(CommandsTest, ErrorBoxShowsTheTextUnderTheApplicationTitle) {
+  Click(form->ButtonLdBas, Q(File("both zero.rvx", RecordsToBytes({MakeRecord(0, 1, 2, 0.0, 0.0L)}))));
+  EXPECT_EQ(desktop.errors, QStringList{QStringLiteral("不正な浮動小数点数演算命令")});
+  EXPECT_EQ(desktop.errorTitles, QStringList{ApplicationTitle()});
+  EXPECT_FALSE(BaseLoaded);
+  // The program goes on: the next command works.
+  Click(form->ButtonLdBas, Q(File("good.rvx", ThreeFixes(10))));
+  EXPECT_TRUE(BaseLoaded);
+}
+
+TEST_F(CommandsTest, TargetLoadLeavesViewAndRefLatAlone) {
+  Click(form->ButtonLdBas, Q(File("base.rvx", ThreeFixes(35.5L))));
+  const TViewExtent before = ViewExtent;
+  Click(form->ButtonLdRvx, Q(File("target.rvx", ThreeFixes(-12))));
+  EXPECT_TRUE(TargetLoaded);
+  EXPECT_EQ(RefLat, 35.5L);
+  EXPECT_EQ(ViewExtent.ViewMinLat, before.ViewMinLat);
+  EXPECT_EQ(ViewExtent.ViewMaxLon, before.ViewMaxLon);
+}
+
+TEST_F(CommandsTest, SameFileInBothSlotsGivesEqualSlots) {
+  const QString path = Q(File("same.rvx", ThreeFixes(20)));
+  Click(form->ButtonLdBas, path);
+  Click(form->ButtonLdRvx, path);
+  ASSERT_TRUE(BaseLoaded && TargetLoaded);
+  EXPECT_EQ(BaseTrack.FileName, TargetTrack.FileName);
+  EXPECT_EQ(BaseTrack.Count, TargetTrack.Count);
+  EXPECT_EQ(0, std::memcmp(BaseTrack.Data.data(), TargetTrack.Data.data(), 3 * 128));
+  EXPECT_EQ(BaseTrack.AvgSpeed, TargetTrack.AvgSpeed);
+  EXPECT_EQ(BaseTrack.MinLat, TargetTrack.MinLat);
+  EXPECT_EQ(BaseTrack.MaxLon, TargetTrack.MaxLon);
+  EXPECT_EQ(BaseTrack.MinAlt, TargetTrack.MinAlt);
+}
+
+TEST_F(CommandsTest, DialogsOfferTheLastNameAndCancelChangesNothing) {
+  const QString first = Q(File("first.rvx", ThreeFixes(1)));
+  Click(form->ButtonLdBas, first);
+  Click(form->ButtonLdBas, QString());  // cancelled
+  EXPECT_TRUE(BaseLoaded);
+  EXPECT_EQ(desktop.dialogsShown,
+            (QStringList{"OpenDialog1: ", "OpenDialog1: " + first}));
+
+  Click(form->ButtonLdRvx, QString());
+  EXPECT_FALSE(TargetLoaded);
+  EXPECT_TRUE(form->SaveDialog1.FileName.isEmpty());
+}
+
+TEST_F(CommandsTest, LoadThenSaveGivesTheSameBytes) {
+  const Bytes original = ThreeFixes(35.25L);
+  const std::string path = File("走行 データ.rvx", original);
+  Click(form->ButtonLdRvx, Q(path));
+  ASSERT_TRUE(TargetLoaded);
+
+  // The save dialog offers the target's own path; confirming it rewrites it.
+  WriteBytes(path, Bytes(64, 0));
+  Click(form->ButtonSaveRvx, Q(path));
+  EXPECT_EQ(desktop.dialogsShown.last(), "SaveDialog1: " + Q(path));
+  EXPECT_EQ(ReadBytes(path), original);
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"走行 データ.rvx"});
+  EXPECT_TRUE(desktop.errors.isEmpty());
+}
+
+TEST_F(CommandsTest, SaveForcesTheRvxExtension) {
+  const Bytes original = ThreeFixes(35.25L);
+  Click(form->ButtonLdRvx, Q(File("run.rvx", original)));
+  Click(form->ButtonSaveRvx, Q(dir.File("copy.txt")));
+  Click(form->ButtonSaveRvx, Q(dir.File("plain")));
+  EXPECT_EQ(ReadBytes(dir.File("copy.rvx")), original);
+  EXPECT_EQ(ReadBytes(dir.File("plain.rvx")), original);
+  EXPECT_EQ(form->SaveDialog1.FileName, Q(dir.File("plain.rvx")));
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"copy.rvx", "plain.rvx", "run.rvx"}));
+}
+
+TEST_F(CommandsTest, ChangedExtensionAsksBeforeReplacingAnotherFile) {
+  Click(form->ButtonLdRvx, Q(File("run.rvx", ThreeFixes(1))));
+  const Bytes other(256, 0x5A);
+  File("other.rvx", other);
+
+  desktop.yesNoAnswers = {false};
+  Click(form->ButtonSaveRvx, Q(dir.File("other.txt")));
+  ASSERT_EQ(desktop.questions.size(), 1);
+  EXPECT_TRUE(desktop.questions[0].contains(QStringLiteral("other.rvx")));
+  EXPECT_EQ(ReadBytes(dir.File("other.rvx")), other);
+
+  desktop.yesNoAnswers = {true};
+  Click(form->ButtonSaveRvx, Q(dir.File("other.txt")));
+  EXPECT_EQ(ReadBytes(dir.File("other.rvx")), ThreeFixes(1));
+}
+
+// After each kind of failed target load the slot is not loaded: saving shows
+// no dialog and writes nothing.
+TEST_F(CommandsTest, SaveDoesNothingWithoutALoadedTarget) {
+  const struct {
+    const char* name;
+    std::optional<Bytes> content;
+  } cases[] = {
+      {"never loaded", std::nullopt},
+      {"130 bytes", Bytes(130, 7)},
+      {"empty", Bytes{}},
+      {"zero time", ZeroTimeRun()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Unit1::ResetState();
+    const Bytes good = ThreeFixes(5);
+    const std::string first = File("first.rvx", good);
+    if (std::string(c.name) != "never loaded") {
+      Click(form->ButtonLdRvx, Q(first));
+      const std::string bad = File(std::string(c.name) + ".rvx", *c.content);
+      Click(form->ButtonLdRvx, Q(bad));
+      EXPECT_FALSE(TargetLoaded);
+    }
+    desktop.dialogsShown.clear();
+    form->ButtonSaveRvx->click();
+    EXPECT_TRUE(desktop.dialogsShown.isEmpty());
+    EXPECT_EQ(ReadBytes(first), good);
+    if (c.content) {
+      EXPECT_EQ(ReadBytes(dir.File(std::string(c.name) + ".rvx")), *c.content);
+    }
+  }
+}
+
+TEST_F(CommandsTest, RejectedTargetStillPresetsTheSaveNameButAFailedLoadDoesNot) {
+  const QString rejected = Q(File("short.rvx", Bytes(130, 1)));
+  Click(form->ButtonLdRvx, rejected);
+  EXPECT_EQ(form->SaveDialog1.FileName, rejected);
+  Click(form->ButtonLdRvx, Q(File("zero.rvx", ZeroTimeRun())));
+  EXPECT_EQ(form->SaveDialog1.FileName, rejected);
+  EXPECT_EQ(desktop.errors.size(), 1);
+}
+
+TEST_F(CommandsTest, SavingOverADirectoryIsRefused) {
+  Click(form->ButtonLdRvx, Q(File("run.rvx", ThreeFixes(1))));
+  ASSERT_EQ(0, ::mkdir(dir.File("folder.rvx").c_str(), 0755));
+  Click(form->ButtonSaveRvx, Q(dir.File("folder.rvx")));
+  EXPECT_EQ(desktop.errors, QStringList{QStringLiteral("ファイルへのアクセスが拒否されました")});
+  EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"folder.rvx", "run.rvx"}));
+}
+
+// A write that fails part-way, here at a file-size limit, must leave the old
+// file exactly as it was and no temporary file beside it.
+TEST(SaveRunFile, FailedWriteLeavesTheOldFileUntouched) {
+  ScratchDir dir;
+  const std::string path = dir.File("keep.rvx");
+  const Bytes old(4096, 0x33);
+  WriteBytes(path, old);
+  TLapDtRec track;
+  track.Data.resize(100);
+  for (int i = 0; i < 100; ++i) track.Data[i] = MakeRecord(i, 1, 2);
+  track.Count = 100;
+
+  const std::string result = RunInChild([&] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{5000, 5000};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    try {
+      SaveRunFile(Q(path), track);
+    } catch (const AppError& error) {
+      return std::string(error.what());
+    }
+    return std::string("saved");
+  });
+  EXPECT_EQ(result, "ディスクがいっぱいです");
+  EXPECT_EQ(ReadBytes(path), old);
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"keep.rvx"});
+}
+
+TEST(SaveRunFile, UnwritableDirectoryIsAccessDenied) {
+  ScratchDir dir;
+  const std::string sub = dir.File("locked");
+  ASSERT_EQ(0, ::mkdir(sub.c_str(), 0755));
+  const std::string path = sub + "/run.rvx";
+  WriteBytes(path, Bytes(128, 1));
+  ::chmod(path.c_str(), 0666);
+  ::chmod(sub.c_str(), 0555);
+  TLapDtRec track;
+  track.Data.resize(1);
+  track.Data[0] = MakeRecord(0, 1, 2);
+  track.Count = 1;
+  const std::string result = RunUnprivileged([&] {
+    try {
+      SaveRunFile(Q(path), track);
+    } catch (const AppError& error) {
+      return std::string(error.what());
+    }
+    return std::string("saved");
+  });
+  EXPECT_EQ(result, "ファイルへのアクセスが拒否されました");
+  EXPECT_EQ(ReadBytes(path), Bytes(128, 1));
+}
+
+}  // namespace
+}  // namespace velmora::testing

@@ -1,0 +1,79 @@
+// Drives the real window offscreen: its dialogs and error box are answered
+// and recorded by a scripted desktop.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <memory>
+
+#include "app/TForm1.h"
+#include "app/desktop.h"
+#include "app/unit1.h"
+
+namespace velmora::testing {
+
+class ScriptedDesktop : public TDesktop {
+ public:
+  // Answers for the coming file dialogs, in order; a null string cancels.
+  std::deque<QString> answers;
+  std::deque<bool> yesNoAnswers;
+
+  // "DialogName: offered file name" for each dialog shown.
+  QStringList dialogsShown;
+  QStringList errors;
+  QStringList errorTitles;
+  QStringList questions;
+
+  QString RunFileDialog(QWidget*, const TFileDialog& dialog) override {
+    dialogsShown << dialog.Name + QStringLiteral(": ") + dialog.FileName;
+    if (answers.empty()) {
+      ADD_FAILURE() << "unexpected dialog " << dialog.Name.toStdString();
+      return QString();
+    }
+    QString answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+  void ShowError(QWidget*, const QString& title, const QString& text) override {
+    errorTitles << title;
+    errors << text;
+  }
+  bool AskYesNo(QWidget*, const QString&, const QString& text) override {
+    questions << text;
+    if (yesNoAnswers.empty()) {
+      ADD_FAILURE() << "unexpected question " << text.toStdString();
+      return false;
+    }
+    const bool answer = yesNoAnswers.front();
+    yesNoAnswers.pop_front();
+    return answer;
+  }
+};
+
+class FormTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Unit1::ResetState();
+    form = std::make_unique<TForm1>(desktop);
+    form->show();
+  }
+  void TearDown() override {
+    form.reset();
+    Unit1::ResetState();
+  }
+
+  // Clicks a button as the user would, answering its dialog with path.
+  void Click(QAbstractButton* button, const QString& answer) {
+    desktop.answers.push_back(answer);
+    button->click();
+    EXPECT_TRUE(desktop.answers.empty()) << "the dialog was not shown";
+  }
+
+  ScriptedDesktop desktop;
+  std::unique_ptr<TForm1> form;
+};
+
+}  // namespace velmora::testing
