@@ -97,6 +97,26 @@ TEST_F(FormTest, StepListStartsAtOneMetre) {
   EXPECT_EQ(box->view()->sizeHintForRow(0), 16);
 }
 
+TEST_F(FormTest, DialogsAndTheirFilters) {
+  const struct {
+    const TFileDialog* dialog;
+    const char* name;
+    TFileDialog::Kind kind;
+    const char* filter;
+  } cases[] = {
+      {&form->OpenDialog1, "OpenDialog1", TFileDialog::Kind::Open, "走行データファイル|*.rvx"},
+      {&form->OpenDialog2, "OpenDialog2", TFileDialog::Kind::Open, "走行データファイル|*.rvx"},
+      {&form->SaveDialog1, "SaveDialog1", TFileDialog::Kind::Save, "走行データファイル|*.rvx"},
+      {&form->OpenDialog3, "OpenDialog3", TFileDialog::Kind::Open, "コース図|*.pth"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.dialog->Name, QString::fromLatin1(c.name));
+    EXPECT_EQ(c.dialog->DialogKind, c.kind) << c.name;
+    EXPECT_EQ(c.dialog->Filter, QString::fromUtf8(c.filter)) << c.name;
+    EXPECT_TRUE(c.dialog->FileName.isEmpty()) << c.name;
+  }
+}
+
 TEST_F(FormTest, TabOrderAndFocus) {
   QStringList order;
   QWidget* w = form->ButtonLdBas;

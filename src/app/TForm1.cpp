@@ -22,6 +22,7 @@ using namespace velmora::Unit1;
 namespace {
 
 const QString kRunDataFilter = QStringLiteral("走行データファイル|*.rvx");
+const QString kCourseMapFilter = QStringLiteral("コース図|*.pth");
 
 // The drop-down list's items: fixed height, plain text.
 class TFixedHeightItemDelegate : public QStyledItemDelegate {
@@ -73,6 +74,7 @@ TForm1::TForm1(TDesktop& desktop, QWidget* parent) : QWidget(parent), desktop_(d
   SetUpDialog(OpenDialog1, TFileDialog::Kind::Open, "OpenDialog1", kRunDataFilter, desktop, this);
   SetUpDialog(OpenDialog2, TFileDialog::Kind::Open, "OpenDialog2", kRunDataFilter, desktop, this);
   SetUpDialog(SaveDialog1, TFileDialog::Kind::Save, "SaveDialog1", kRunDataFilter, desktop, this);
+  SetUpDialog(OpenDialog3, TFileDialog::Kind::Open, "OpenDialog3", kCourseMapFilter, desktop, this);
 
   connect(ButtonLdBas, &QPushButton::clicked, this, [this] { RunCommand(&TForm1::ButtonLdBasClick); });
   connect(ButtonLdRvx, &QPushButton::clicked, this, [this] { RunCommand(&TForm1::ButtonLdRvxClick); });

@@ -17,6 +17,7 @@ class TForm1 : public QWidget, public Ui::TForm1 {
   TFileDialog OpenDialog1;  // base
   TFileDialog OpenDialog2;  // target
   TFileDialog SaveDialog1;  // corrected target
+  TFileDialog OpenDialog3;  // course map
 
   void ButtonLdBasClick();
   void ButtonLdRvxClick();
