@@ -226,21 +226,15 @@ TEST(SaveRunFile, FailedWriteLeavesTheOldFileUntouched) {
   const std::string path = dir.File("keep.rvx");
   const Bytes old(4096, 0x33);
   WriteBytes(path, old);
-  TLapDtRec track;
-  track.Data.resize(100);
-  for (int i = 0; i < 100; ++i) track.Data[i] = MakeRecord(i, 1, 2);
-  track.Count = 100;
+  std::vector<TRunDtRec> records;
+  for (int i = 0; i < 100; ++i) records.push_back(MakeRecord(i, 1, 2));
+  const TLapDtRec track = TrackOf(records);
 
   const std::string result = RunInChild([&] {
     std::signal(SIGXFSZ, SIG_IGN);
     rlimit limit{5000, 5000};
     ::setrlimit(RLIMIT_FSIZE, &limit);
-    try {
-      SaveRunFile(Q(path), track);
-    } catch (const AppError& error) {
-      return std::string(error.what());
-    }
-    return std::string("saved");
+    return ErrorTextOf([&] { SaveRunFile(Q(path), track); }, "saved");
   });
   EXPECT_EQ(result, "ディスクがいっぱいです");
   EXPECT_EQ(ReadBytes(path), old);
@@ -255,18 +249,9 @@ TEST(SaveRunFile, UnwritableDirectoryIsAccessDenied) {
   WriteBytes(path, Bytes(128, 1));
   ::chmod(path.c_str(), 0666);
   ::chmod(sub.c_str(), 0555);
-  TLapDtRec track;
-  track.Data.resize(1);
-  track.Data[0] = MakeRecord(0, 1, 2);
-  track.Count = 1;
-  const std::string result = RunUnprivileged([&] {
-    try {
-      SaveRunFile(Q(path), track);
-    } catch (const AppError& error) {
-      return std::string(error.what());
-    }
-    return std::string("saved");
-  });
+  const TLapDtRec track = TrackOf({MakeRecord(0, 1, 2)});
+  const std::string result =
+      RunUnprivileged([&] { return ErrorTextOf([&] { SaveRunFile(Q(path), track); }, "saved"); });
   EXPECT_EQ(result, "ファイルへのアクセスが拒否されました");
   EXPECT_EQ(ReadBytes(path), Bytes(128, 1));
 }

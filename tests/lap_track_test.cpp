@@ -72,12 +72,7 @@ TEST(LoadTrack, TableOfFiles) {
     }
 
     bool loaded = true;
-    std::string raised;
-    try {
-      LoadTrack(path, slot, loaded);
-    } catch (const AppError& error) {
-      raised = error.what();
-    }
+    const std::string raised = testing::ErrorTextOf([&] { LoadTrack(path, slot, loaded); }, "");
 
     EXPECT_EQ(loaded, c.outcome == Outcome::Loaded);
     EXPECT_EQ(slot.Count, c.count);
@@ -164,12 +159,8 @@ TEST(LoadTrack, ReadOnlyFileLoadsForAnOrdinaryUser) {
   const std::string result = testing::RunUnprivileged([&] {
     TLapDtRec slot;
     bool loaded = false;
-    try {
-      LoadTrack(path, slot, loaded);
-    } catch (const AppError& error) {
-      return std::string(error.what());
-    }
-    return std::string(loaded ? "loaded" : "not loaded");
+    const std::string error = testing::ErrorTextOf([&] { LoadTrack(path, slot, loaded); }, "");
+    return error.empty() ? std::string(loaded ? "loaded" : "not loaded") : error;
   });
   EXPECT_EQ(result, "loaded");
 }
@@ -182,13 +173,9 @@ TEST(LoadTrack, UnreadableFileRaisesAccessDenied) {
   const std::string result = testing::RunUnprivileged([&] {
     TLapDtRec slot;
     bool loaded = true;
-    try {
-      LoadTrack(path, slot, loaded);
-    } catch (const AppError& error) {
-      return std::string(error.what()) + (loaded ? " loaded" : " not loaded") + " count " +
-             std::to_string(slot.Count) + " " + slot.FileName;
-    }
-    return std::string("no error");
+    const std::string error = testing::ErrorTextOf([&] { LoadTrack(path, slot, loaded); });
+    return error + (loaded ? " loaded" : " not loaded") + " count " + std::to_string(slot.Count) + " " +
+           slot.FileName;
   });
   EXPECT_EQ(result, "ファイルへのアクセスが拒否されました not loaded count 0 secret.rvx");
 }

@@ -43,12 +43,7 @@ TEST(FdSink, AFileSizeLimitIsReportedAsDiskFull) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     FdSink sink(fd);
     const std::vector<TRunDtRec> records(20, testing::MakeRecord(0, 1, 2));
-    try {
-      WriteRunData(sink, 20, records.data());
-    } catch (const IoError& error) {
-      return std::string(error.what());
-    }
-    return std::string("written");
+    return testing::ErrorTextOf([&] { WriteRunData(sink, 20, records.data()); }, "written");
   });
   EXPECT_EQ(result, "ディスクがいっぱいです");
 }

@@ -1,5 +1,7 @@
 #include "test_files.h"
 
+#include "common/errors.h"
+
 #include <dirent.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -67,6 +69,22 @@ Bytes RecordsToBytes(const std::vector<TRunDtRec>& records) {
   Bytes bytes;
   for (const auto& rec : records) bytes.insert(bytes.end(), rec.Bytes, rec.Bytes + TRunDtRec::kSize);
   return bytes;
+}
+
+TLapDtRec TrackOf(const std::vector<TRunDtRec>& records) {
+  TLapDtRec track;
+  track.Data.assign(records.begin(), records.end());
+  track.Count = static_cast<std::int64_t>(records.size());
+  return track;
+}
+
+std::string ErrorTextOf(const std::function<void()>& fn, const std::string& ifNone) {
+  try {
+    fn();
+  } catch (const AppError& error) {
+    return error.what();
+  }
+  return ifNone;
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "rundata/lap_track.h"
 #include "rundata/run_record.h"
 
 namespace velmora::testing {
@@ -39,6 +40,12 @@ Bytes ReadBytes(const std::string& path);
 TRunDtRec MakeRecord(int index, Extended lat, Extended lon, double timeDays = 0.001, Extended dist = 1.5L,
                      Extended speed = 40, Extended alt = 12);
 Bytes RecordsToBytes(const std::vector<TRunDtRec>& records);
+
+// A slot holding these records, as a loader would leave it.
+TLapDtRec TrackOf(const std::vector<TRunDtRec>& records);
+
+// The text of the error fn raises, or ifNone when it raises none.
+std::string ErrorTextOf(const std::function<void()>& fn, const std::string& ifNone = "no error");
 
 // Runs fn in a forked child and returns what it wrote to its out string
 // (through a pipe), or "<crashed>" / "<exit N>" when it did not finish.
