@@ -104,8 +104,8 @@ void TForm1::RunCommand(void (TForm1::*handler)()) {
 void TForm1::Repaint() { PaintBox1->repaint(); }
 
 void TForm1::LoadBaseTrack(const QString& path) {
-  // A failed attempt leaves the view empty and RefLat as it was.
-  BaseLoaded = false;
+  // Every attempt starts a fresh view; a failed one leaves it empty and
+  // RefLat as it was.
   ResetExtent(ViewExtent);
   LoadTrack(LocalPath(path), BaseTrack, BaseLoaded);
   if (!BaseLoaded) return;
