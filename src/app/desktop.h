@@ -6,6 +6,7 @@
 #include <QString>
 
 class QWidget;
+class TDesktop;
 
 // A file dialog's settings and the file name it keeps between uses.
 struct TFileDialog {
@@ -16,7 +17,7 @@ struct TFileDialog {
   QString Filter;    // description|pattern
   QString FileName;  // last chosen or assigned, offered next time
 
-  class TDesktop* Desktop = nullptr;
+  TDesktop* Desktop = nullptr;
   QWidget* Owner = nullptr;
 
   // Shows the dialog; true with FileName set to the chosen path, false when
