@@ -20,4 +20,11 @@ void ResetExtent(TViewExtent& extent);
 // strictly beyond it.
 void MergeBounds(TViewExtent& extent, const TLapDtRec& slot);
 
+// Brings the extent up to date before a paint. With a base it becomes the
+// base's box; a target whose centre lies outside the extent then widens it
+// to take the target in. Without a base the extent keeps what it held and
+// can only grow.
+void UpdateExtent(TViewExtent& extent, const TLapDtRec& base, bool baseLoaded, const TLapDtRec& target,
+                  bool targetLoaded);
+
 }  // namespace velmora

@@ -1,0 +1,65 @@
+#include "correct/nudge.h"
+
+#include <cmath>
+
+#include "common/errors.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr Extended kSteps[] = {0.1L, 0.5L, 1, 5, 10, 30};
+
+// Adds delta to the Extended at offset in every record and returns the new
+// bounds. One pass, touching only those 10 bytes of each record.
+void ShiftField(TLapDtRec& track, std::size_t offset, Extended delta, Extended& minOut, Extended& maxOut) {
+  Extended lo = minOut;
+  Extended hi = maxOut;
+  TRunDtRec* record = track.Data.data();
+  for (std::int64_t i = 0; i < track.Count; ++i) {
+    std::uint8_t* field = record[i].Bytes + offset;
+    const Extended value = DecodeExtended(field) + delta;
+    EncodeExtended(field, value);
+    if (value < lo) lo = value;
+    if (value > hi) hi = value;
+  }
+  minOut = lo;
+  maxOut = hi;
+}
+
+}  // namespace
+
+Extended StepMetres(int index) {
+  if (index >= 0 && index < static_cast<int>(std::size(kSteps))) return kSteps[index];
+  return 1;
+}
+
+Extended LonStepDegrees(Extended phi0, Extended d) {
+  const Extended k = std::cos(phi0 / 180 * Pi) * EarthRadius;  // metres per radian of longitude
+  return d / (k * Pi) * 180;
+}
+
+Extended LatStepDegrees(Extended d) { return d / (EarthRadius * Pi) * 180; }
+
+void NudgeTrack(TLapDtRec& track, TNudge direction, int stepIndex) {
+  if (track.Count <= 0) return;
+  const Extended d = StepMetres(stepIndex);
+  const bool alongLon = direction == TNudge::East || direction == TNudge::West;
+  Extended delta = alongLon ? LonStepDegrees(track.Data[0].Lat(), d) : LatStepDegrees(d);
+  // A NaN or infinite first latitude would otherwise overwrite every
+  // longitude with NaN in one click.
+  if (!std::isfinite(delta)) throw FloatError(FloatFault::InvalidOp);
+  if (direction == TNudge::West || direction == TNudge::South) delta = -delta;
+
+  if (alongLon) {
+    track.MinLon = 180;
+    track.MaxLon = -180;
+    ShiftField(track, TRunDtRec::kLonOffset, delta, track.MinLon, track.MaxLon);
+  } else {
+    track.MinLat = 90;
+    track.MaxLat = -90;
+    ShiftField(track, TRunDtRec::kLatOffset, delta, track.MinLat, track.MaxLat);
+  }
+}
+
+}  // namespace velmora

@@ -1,0 +1,29 @@
+// Moving the whole target track one step over the ground, east, west, south
+// or north: a pure translation in degrees of every record's Lon or Lat.
+#pragma once
+
+#include "common/extended.h"
+#include "rundata/lap_track.h"
+
+namespace velmora {
+
+enum class TNudge { East, West, South, North };
+
+// The step in metres for the step list's selected index; any other index,
+// including none (-1), means 1 m.
+Extended StepMetres(int index);
+
+// d metres in degrees of longitude at latitude phi0.
+Extended LonStepDegrees(Extended phi0, Extended d);
+
+// d metres in degrees of latitude.
+Extended LatStepDegrees(Extended d);
+
+// Moves every record of the track by the step for stepIndex and recomputes
+// the two bounds of the moved axis. Only the Lon (east, west) or the Lat
+// (south, north) bytes of the records change. A step that is not finite
+// raises FloatError(InvalidOp) and moves nothing. An empty track is left as
+// it is.
+void NudgeTrack(TLapDtRec& track, TNudge direction, int stepIndex);
+
+}  // namespace velmora

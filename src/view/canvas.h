@@ -1,0 +1,38 @@
+// What the map painting needs of a drawing surface: a pen, move-to, a
+// line-to that leaves out its end pixel, and a one-pixel frame.
+#pragma once
+
+#include <cstdint>
+
+#include "view/projection.h"
+
+namespace velmora {
+
+using TColor = std::uint32_t;  // 0xRRGGBB
+
+inline constexpr TColor kWhite = 0xFFFFFF;
+inline constexpr TColor kGridColor = 0xE0E0E0;
+inline constexpr TColor kCourseColor = 0xE8E8E8;
+inline constexpr TColor kBaseColor = 0x000000;
+inline constexpr TColor kTargetColor = 0xFF0000;
+
+struct TPen {
+  TColor Color = 0;
+  int Width = 1;
+  bool Round = false;  // round ends and joins, for wide pens
+};
+
+class TCanvas {
+ public:
+  virtual ~TCanvas() = default;
+  virtual void SetPen(const TPen& pen) = 0;
+  virtual void MoveTo(TPixel to) = 0;
+  // Draws from the current point towards to, without the pixel at to, and
+  // makes to the current point.
+  virtual void LineTo(TPixel to) = 0;
+  // A one-pixel border just inside the rectangle: columns x1 and x2-1, rows
+  // y1 and y2-1.
+  virtual void FrameRect(int x1, int y1, int x2, int y2, TColor color) = 0;
+};
+
+}  // namespace velmora

@@ -1,0 +1,22 @@
+// Drawing the map's layers onto a canvas: the grid, the course map and a
+// track. The caller paints them bottom-up in that order.
+#pragma once
+
+#include "course/course_path.h"
+#include "rundata/lap_track.h"
+#include "view/canvas.h"
+#include "view/projection.h"
+
+namespace velmora {
+
+// The frame of the grid area and its lines every 16 pixels.
+void DrawGrid(TCanvas& canvas, const TGridArea& grid);
+
+// Each path as a wide light-grey line; a path of fewer than two points
+// draws nothing.
+void DrawCourse(TCanvas& canvas, const TProjection& projection, const TPaths& paths);
+
+// The track's records joined in order, in a one-pixel pen of the colour.
+void DrawTrackLine(TCanvas& canvas, const TProjection& projection, const TLapDtRec& track, TColor color);
+
+}  // namespace velmora

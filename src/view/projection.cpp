@@ -1,0 +1,101 @@
+#include "view/projection.h"
+
+#include <cmath>
+#include <limits>
+
+namespace velmora {
+
+namespace {
+
+// Truncation toward zero into 64 and 32 bits. Each refuses a NaN or a value
+// whose integer part does not fit, where a plain conversion is undefined.
+bool Trunc64(Extended value, std::int64_t& out) {
+  if (!(value > -9223372036854775809.0L && value < 9223372036854775808.0L)) return false;
+  out = static_cast<std::int64_t>(value);
+  return true;
+}
+
+bool Trunc32(Extended value, std::int64_t& out) {
+  if (!(value > -2147483649.0L && value < 2147483648.0L)) return false;
+  out = static_cast<std::int32_t>(value);
+  return true;
+}
+
+// The low 32 bits, as a 32-bit integer keeps them.
+std::int32_t Low32(std::int64_t value) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(value)); }
+
+bool FitsInt32(std::int64_t value) {
+  return value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max();
+}
+
+}  // namespace
+
+TGridArea GridArea(int width, int height) {
+  TGridArea grid;
+  grid.gw = ((width - 49) / kGridCell) * kGridCell;
+  grid.gh = ((height - 49) / kGridCell) * kGridCell;
+  grid.offX = (width - grid.gw) / 2;
+  grid.offY = (height - grid.gh) / 2;
+  return grid;
+}
+
+TProjection::TProjection(const TViewExtent& extent, Extended refLat, int width, int height)
+    : grid_(GridArea(width, height)) {
+  const Extended k = std::cos(refLat / 180 * Pi) * EarthRadius;
+  minLat_ = extent.ViewMinLat;
+  minLon_ = extent.ViewMinLon;
+  dLat_ = extent.ViewMaxLat - extent.ViewMinLat;
+  dLon_ = extent.ViewMaxLon - extent.ViewMinLon;
+  // An axis without size would divide by zero below; give it a small ground
+  // size around its centre instead.
+  if (dLat_ == 0) {
+    dLat_ = kDegenerateSpanMetres / (EarthRadius * Pi) * 180;
+    minLat_ = extent.ViewMinLat - dLat_ / 2;
+  }
+  if (dLon_ == 0) {
+    dLon_ = kDegenerateSpanMetres / (k * Pi) * 180;
+    minLon_ = extent.ViewMinLon - dLon_ / 2;
+  }
+  const Extended hM = Pi * EarthRadius * (dLat_ / 180);
+  const Extended wM = Pi * k * (dLon_ / 180);
+
+  // An infinite side or ratio has no scale-true fit; nothing is drawn.
+  const Extended tallness = hM / wM * grid_.gw;
+  if (!std::isfinite(hM) || !std::isfinite(wM) || !std::isfinite(tallness)) return;
+  // Beyond 64 bits the finite extent is simply far too tall or too wide:
+  // the nearest 64-bit value decides the fit the same way.
+  if (!Trunc64(tallness, t_)) {
+    t_ = tallness > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+  }
+  std::int64_t fitted = 0;
+  if (grid_.gh < t_) {
+    if (!Trunc64(wM / hM * grid_.gh, fitted)) return;
+    pxH_ = grid_.gh;
+    pxW_ = Low32(fitted);
+    x0_ = (static_cast<std::int64_t>(grid_.gw) - pxW_) / 2 + grid_.offX;
+    y0_ = grid_.offY;
+  } else {
+    if (!Trunc64(tallness, fitted)) return;
+    pxW_ = grid_.gw;
+    pxH_ = Low32(fitted);
+    x0_ = grid_.offX;
+    y0_ = (static_cast<std::int64_t>(grid_.gh) - pxH_) / 2 + grid_.offY;
+  }
+  valid_ = true;
+}
+
+bool TProjection::Project(Extended lat, Extended lon, TPixel& pixel) const {
+  if (!valid_) return false;
+  std::int64_t across = 0;
+  std::int64_t up = 0;
+  if (!Trunc32((lon - minLon_) / dLon_ * pxW_, across)) return false;
+  if (!Trunc32((lat - minLat_) / dLat_ * pxH_, up)) return false;
+  const std::int64_t x = across + x0_;
+  const std::int64_t y = y0_ + pxH_ - up;
+  if (!FitsInt32(x) || !FitsInt32(y)) return false;
+  pixel.X = static_cast<std::int32_t>(x);
+  pixel.Y = static_cast<std::int32_t>(y);
+  return true;
+}
+
+}  // namespace velmora
