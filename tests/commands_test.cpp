@@ -90,13 +90,16 @@ TEST_F(CommandsTest, ErrorBoxShowsTheTextUnderTheApplicationTitle) {
   EXPECT_TRUE(BaseLoaded);
 }
 
-TEST_F(CommandsTest, TargetLoadLeavesViewAndRefLatAlone) {
+// The load keeps RefLat; the repaint that follows widens the view to take in
+// a target lying outside the base's box.
+TEST_F(CommandsTest, TargetLoadKeepsRefLatAndItsRepaintWidensTheView) {
   Click(form->ButtonLdBas, Q(File("base.rvx", ThreeFixes(35.5L))));
   const TViewExtent before = ViewExtent;
   Click(form->ButtonLdRvx, Q(File("target.rvx", ThreeFixes(-12))));
   EXPECT_TRUE(TargetLoaded);
   EXPECT_EQ(RefLat, 35.5L);
-  EXPECT_EQ(ViewExtent.ViewMinLat, before.ViewMinLat);
+  EXPECT_EQ(ViewExtent.ViewMinLat, TargetTrack.MinLat);
+  EXPECT_EQ(ViewExtent.ViewMaxLat, before.ViewMaxLat);
   EXPECT_EQ(ViewExtent.ViewMaxLon, before.ViewMaxLon);
 }
 

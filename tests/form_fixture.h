@@ -4,8 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QImage>
 #include <QString>
 #include <QStringList>
+#include <QWindow>
 #include <deque>
 #include <memory>
 
@@ -53,12 +57,34 @@ class ScriptedDesktop : public TDesktop {
   }
 };
 
+// Counts the paints a widget receives.
+class PaintCounter : public QObject {
+ public:
+  explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+// The drawing surface as the user sees it: PaintBox1 over Panel2's white.
+inline QImage SurfaceImage(TForm1& form) {
+  const QRect box = form.PaintBox1->geometry();
+  return form.Panel2->grab(box).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
 class FormTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Unit1::ResetState();
     form = std::make_unique<TForm1>(desktop);
     form->show();
+    // Paints reach a window only once the platform has exposed it.
+    for (int i = 0; i < 100 && !(form->windowHandle() && form->windowHandle()->isExposed()); ++i) {
+      QCoreApplication::processEvents();
+    }
+    QCoreApplication::processEvents();
   }
   void TearDown() override {
     form.reset();

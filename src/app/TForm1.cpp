@@ -15,6 +15,9 @@
 #include "app/unit1.h"
 #include "common/errors.h"
 #include "common/file_name.h"
+#include "correct/nudge.h"
+#include "view/map_paint.h"
+#include "view/projection.h"
 
 using namespace velmora;
 using namespace velmora::Unit1;
@@ -79,6 +82,11 @@ TForm1::TForm1(TDesktop& desktop, QWidget* parent) : QWidget(parent), desktop_(d
   connect(ButtonLdBas, &QPushButton::clicked, this, [this] { RunCommand(&TForm1::ButtonLdBasClick); });
   connect(ButtonLdRvx, &QPushButton::clicked, this, [this] { RunCommand(&TForm1::ButtonLdRvxClick); });
   connect(ButtonSaveRvx, &QPushButton::clicked, this, [this] { RunCommand(&TForm1::ButtonSaveRvxClick); });
+  connect(SpeedButtonE, &QToolButton::clicked, this, [this] { RunCommand(&TForm1::SpeedButtonEClick); });
+  connect(SpeedButtonW, &QToolButton::clicked, this, [this] { RunCommand(&TForm1::SpeedButtonWClick); });
+  connect(SpeedButtonS, &QToolButton::clicked, this, [this] { RunCommand(&TForm1::SpeedButtonSClick); });
+  connect(SpeedButtonN, &QToolButton::clicked, this, [this] { RunCommand(&TForm1::SpeedButtonNClick); });
+  PaintBox1->OnPaint = [this] { PaintBox1Paint(); };
 
   // The client area the designed panels give, centred on the screen.
   resize(854, 603);
@@ -146,4 +154,44 @@ void TForm1::ButtonSaveRvxClick() {
     return;
   }
   SaveRunFile(name, TargetTrack);
+}
+
+// The arrows move the whole target one step over the ground; the base never
+// moves.
+void TForm1::SpeedButtonEClick() {
+  if (!TargetLoaded) return;
+  NudgeTrack(TargetTrack, TNudge::East, ComboBox1->currentIndex());
+  Repaint();
+}
+
+void TForm1::SpeedButtonWClick() {
+  if (!TargetLoaded) return;
+  NudgeTrack(TargetTrack, TNudge::West, ComboBox1->currentIndex());
+  Repaint();
+}
+
+void TForm1::SpeedButtonSClick() {
+  if (!TargetLoaded) return;
+  NudgeTrack(TargetTrack, TNudge::South, ComboBox1->currentIndex());
+  Repaint();
+}
+
+void TForm1::SpeedButtonNClick() {
+  if (!TargetLoaded) return;
+  NudgeTrack(TargetTrack, TNudge::North, ComboBox1->currentIndex());
+  Repaint();
+}
+
+// The whole surface, bottom up: grid, course map with the base, base, target.
+void TForm1::PaintBox1Paint() {
+  UpdateExtent(ViewExtent, BaseTrack, BaseLoaded, TargetTrack, TargetLoaded);
+  DrawGrid(*PaintBox1->Canvas(), GridArea(PaintBox1->width(), PaintBox1->height()));
+  if (BaseLoaded) DrawTrack(PaintBox1, BaseTrack, kBaseColor, true);
+  if (TargetLoaded) DrawTrack(PaintBox1, TargetTrack, kTargetColor, false);
+}
+
+void TForm1::DrawTrack(TPaintBox* box, const TLapDtRec& track, TColor color, bool withCourse) {
+  const TProjection projection(ViewExtent, RefLat, box->width(), box->height());
+  if (withCourse) DrawCourse(*box->Canvas(), projection, Paths);
+  DrawTrackLine(*box->Canvas(), projection, track, color);
 }

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "app/desktop.h"
+#include "rundata/lap_track.h"
+#include "view/canvas.h"
 #include "ui_TForm1.h"
 
 class TForm1 : public QWidget, public Ui::TForm1 {
@@ -22,10 +24,16 @@ class TForm1 : public QWidget, public Ui::TForm1 {
   void ButtonLdBasClick();
   void ButtonLdRvxClick();
   void ButtonSaveRvxClick();
+  void SpeedButtonEClick();
+  void SpeedButtonWClick();
+  void SpeedButtonSClick();
+  void SpeedButtonNClick();
+  void PaintBox1Paint();
 
  private:
   void LoadBaseTrack(const QString& path);
   void LoadTargetTrack(const QString& path);
+  void DrawTrack(TPaintBox* box, const velmora::TLapDtRec& track, velmora::TColor color, bool withCourse);
 
   // Runs one command. An error it raises ends it and is shown in the error
   // box; the program goes on.

@@ -9,6 +9,8 @@ void ResetState() {
   TargetLoaded = false;
   ViewExtent = TViewExtent{};
   RefLat = 0;
+  Paths.clear();
+  PathCount = 0;
 }
 
 }  // namespace velmora::Unit1

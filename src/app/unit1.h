@@ -1,9 +1,10 @@
-// The application state: both track slots with their flags, the view extent
-// and the reference latitude. It lives for the whole process and starts with
-// nothing loaded.
+// The application state: both track slots with their flags, the view extent,
+// the reference latitude and the course map. It lives for the whole process
+// and starts with nothing loaded.
 #pragma once
 
 #include "common/extended.h"
+#include "course/course_path.h"
 #include "rundata/lap_track.h"
 #include "view/view_extent.h"
 
@@ -18,6 +19,10 @@ inline TViewExtent ViewExtent;
 
 // Latitude at which a metre east and a metre north get the same pixels.
 inline Extended RefLat = 0;
+
+// The course map's polylines, drawn under the base.
+inline TPaths Paths;
+inline std::int64_t PathCount = 0;
 
 // Puts everything back to its start values, as at program start.
 void ResetState();
