@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPainter>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "app/painter_canvas.h"
@@ -194,19 +195,23 @@ class PainterCanvasTest : public ::testing::Test {
  protected:
   QImage image{40, 20, QImage::Format_RGB32};
   void SetUp() override { image.fill(Qt::white); }
+  // Draws onto the image; the canvas is done when this returns.
+  void Draw(const std::function<void(TPainterCanvas&)>& steps) {
+    QPainter painter(&image);
+    TPainterCanvas canvas(painter);
+    steps(canvas);
+  }
 };
 
 TEST_F(PainterCanvasTest, LineToLeavesOutItsEndPixel) {
-  {
-    QPainter painter(&image);
-    TPainterCanvas canvas(painter);
+  Draw([](TPainterCanvas& canvas) {
     canvas.SetPen(TPen{kBaseColor, 1, false});
     canvas.MoveTo(TPixel{1, 1});
     canvas.LineTo(TPixel{6, 1});
     canvas.LineTo(TPixel{6, 5});
     canvas.MoveTo(TPixel{10, 10});
     canvas.LineTo(TPixel{14, 14});
-  }
+  });
   for (int x = 1; x <= 6; ++x) EXPECT_EQ(Hex(image.pixel(x, 1)), Hex(kBlackPx)) << x;
   for (int y = 2; y <= 4; ++y) EXPECT_EQ(Hex(image.pixel(6, y)), Hex(kBlackPx)) << y;
   EXPECT_EQ(Hex(image.pixel(6, 5)), Hex(kWhitePx));
@@ -218,11 +223,7 @@ TEST_F(PainterCanvasTest, LineToLeavesOutItsEndPixel) {
 }
 
 TEST_F(PainterCanvasTest, FrameRectBordersJustInside) {
-  {
-    QPainter painter(&image);
-    TPainterCanvas canvas(painter);
-    canvas.FrameRect(2, 3, 8, 7, kGridColor);
-  }
+  Draw([](TPainterCanvas& canvas) { canvas.FrameRect(2, 3, 8, 7, kGridColor); });
   for (int x = 0; x < 12; ++x) {
     for (int y = 0; y < 10; ++y) {
       const bool border = (x >= 2 && x <= 7 && (y == 3 || y == 6)) || (y >= 3 && y <= 6 && (x == 2 || x == 7));
@@ -232,13 +233,11 @@ TEST_F(PainterCanvasTest, FrameRectBordersJustInside) {
 }
 
 TEST_F(PainterCanvasTest, WidePenHasRoundEnds) {
-  {
-    QPainter painter(&image);
-    TPainterCanvas canvas(painter);
+  Draw([](TPainterCanvas& canvas) {
     canvas.SetPen(TPen{kCourseColor, 5, true});
     canvas.MoveTo(TPixel{10, 10});
     canvas.LineTo(TPixel{20, 10});
-  }
+  });
   for (int y = 8; y <= 12; ++y) EXPECT_EQ(Hex(image.pixel(15, y)), Hex(kCoursePx)) << y;
   EXPECT_EQ(Hex(image.pixel(15, 14)), Hex(kWhitePx));
   // Round ends reach past both end points, but not into the corners.

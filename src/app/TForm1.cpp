@@ -158,27 +158,14 @@ void TForm1::ButtonSaveRvxClick() {
 
 // The arrows move the whole target one step over the ground; the base never
 // moves.
-void TForm1::SpeedButtonEClick() {
-  if (!TargetLoaded) return;
-  NudgeTrack(TargetTrack, TNudge::East, ComboBox1->currentIndex());
-  Repaint();
-}
+void TForm1::SpeedButtonEClick() { MoveTarget(TNudge::East); }
+void TForm1::SpeedButtonWClick() { MoveTarget(TNudge::West); }
+void TForm1::SpeedButtonSClick() { MoveTarget(TNudge::South); }
+void TForm1::SpeedButtonNClick() { MoveTarget(TNudge::North); }
 
-void TForm1::SpeedButtonWClick() {
+void TForm1::MoveTarget(TNudge direction) {
   if (!TargetLoaded) return;
-  NudgeTrack(TargetTrack, TNudge::West, ComboBox1->currentIndex());
-  Repaint();
-}
-
-void TForm1::SpeedButtonSClick() {
-  if (!TargetLoaded) return;
-  NudgeTrack(TargetTrack, TNudge::South, ComboBox1->currentIndex());
-  Repaint();
-}
-
-void TForm1::SpeedButtonNClick() {
-  if (!TargetLoaded) return;
-  NudgeTrack(TargetTrack, TNudge::North, ComboBox1->currentIndex());
+  NudgeTrack(TargetTrack, direction, ComboBox1->currentIndex());
   Repaint();
 }
 

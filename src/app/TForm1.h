@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/desktop.h"
+#include "correct/nudge.h"
 #include "rundata/lap_track.h"
 #include "view/canvas.h"
 #include "ui_TForm1.h"
@@ -33,6 +34,8 @@ class TForm1 : public QWidget, public Ui::TForm1 {
  private:
   void LoadBaseTrack(const QString& path);
   void LoadTargetTrack(const QString& path);
+  // One step of the selected size; nothing without a loaded target.
+  void MoveTarget(velmora::TNudge direction);
   void DrawTrack(TPaintBox* box, const velmora::TLapDtRec& track, velmora::TColor color, bool withCourse);
 
   // Runs one command. An error it raises ends it and is shown in the error
