@@ -17,8 +17,6 @@ namespace {
 
 using namespace velmora::Unit1;
 
-QString Q(const std::string& path) { return QString::fromStdString(path); }
-
 Bytes ThreeFixes(Extended firstLat) {
   return RecordsToBytes({MakeRecord(0, firstLat, 139.5L, 0.001, 0.1L),
                          MakeRecord(1, firstLat + 0.01L, 139.25L, 0.002, 0.2L),

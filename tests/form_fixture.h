@@ -12,6 +12,7 @@
 #include <QWindow>
 #include <deque>
 #include <memory>
+#include <string>
 
 #include "app/TForm1.h"
 #include "app/desktop.h"
@@ -56,6 +57,9 @@ class ScriptedDesktop : public TDesktop {
     return answer;
   }
 };
+
+// A scratch path as a dialog answer.
+inline QString Q(const std::string& path) { return QString::fromStdString(path); }
 
 // Counts the paints a widget receives.
 class PaintCounter : public QObject {

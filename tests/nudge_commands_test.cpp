@@ -13,8 +13,6 @@ namespace {
 
 using namespace velmora::Unit1;
 
-QString Q(const std::string& path) { return QString::fromStdString(path); }
-
 std::vector<TRunDtRec> SmallRun(Extended firstLat) {
   std::vector<TRunDtRec> records;
   for (int i = 0; i < 20; ++i) {

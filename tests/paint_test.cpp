@@ -16,8 +16,6 @@ namespace {
 
 using namespace velmora::Unit1;
 
-QString Q(const std::string& path) { return QString::fromStdString(path); }
-
 constexpr QRgb kWhitePx = 0xFFFFFFFF;
 constexpr QRgb kGridPx = 0xFFE0E0E0;
 constexpr QRgb kCoursePx = 0xFFE8E8E8;
