@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/extended.h"
+#include "course/course_map.h"
 #include "rundata/lap_track.h"
 #include "test_files.h"
 
@@ -228,6 +229,19 @@ TEST(Examples, TheCourseEdgesEncloseTheBaseRun) {
   for (std::uint8_t c : bytes) ASSERT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << "byte " << int{c};
   const auto paths = ReadCourse(std::string(bytes.begin(), bytes.end()));
   ASSERT_EQ(paths.size(), 2u);
+
+  // The tool's own reader sees the same points.
+  TPaths read;
+  std::int64_t readCount = 0;
+  ASSERT_TRUE(LoadCourseMap(kExamplesDir + "/course.pth", read, readCount));
+  ASSERT_EQ(readCount, 2);
+  for (int k = 0; k < 2; ++k) {
+    ASSERT_EQ(read[k].Points.size(), paths[k].size());
+    for (std::size_t i = 0; i < paths[k].size(); ++i) {
+      EXPECT_NEAR(static_cast<double>(read[k].Points[i].Lon), paths[k][i].lon, 1e-12) << k << ":" << i;
+      EXPECT_NEAR(static_cast<double>(read[k].Points[i].Lat), paths[k][i].lat, 1e-12) << k << ":" << i;
+    }
+  }
 
   const TLapDtRec base = LoadExample("base.rvx");
   const Extended midLat = (base.MinLat + base.MaxLat) / 2;

@@ -16,6 +16,7 @@
 #include "common/errors.h"
 #include "common/file_name.h"
 #include "correct/nudge.h"
+#include "course/course_map.h"
 #include "view/map_paint.h"
 #include "view/projection.h"
 
@@ -86,6 +87,7 @@ TForm1::TForm1(TDesktop& desktop, QWidget* parent) : QWidget(parent), desktop_(d
   connect(SpeedButtonW, &QToolButton::clicked, this, [this] { RunCommand(&TForm1::SpeedButtonWClick); });
   connect(SpeedButtonS, &QToolButton::clicked, this, [this] { RunCommand(&TForm1::SpeedButtonSClick); });
   connect(SpeedButtonN, &QToolButton::clicked, this, [this] { RunCommand(&TForm1::SpeedButtonNClick); });
+  connect(ButtonPath, &QPushButton::clicked, this, [this] { RunCommand(&TForm1::ButtonPathClick); });
   PaintBox1->OnPaint = [this] { PaintBox1Paint(); };
 
   // The client area the designed panels give, centred on the screen.
@@ -167,6 +169,23 @@ void TForm1::MoveTarget(TNudge direction) {
   if (!TargetLoaded) return;
   NudgeTrack(TargetTrack, direction, ComboBox1->currentIndex());
   Repaint();
+}
+
+void TForm1::ButtonPathClick() {
+  if (!OpenDialog3.Execute()) return;
+  const QString name = FromLocalPath(ChangeFileExt(LocalPath(OpenDialog3.FileName), ".pth"));
+  OpenDialog3.FileName = name;
+  bool replaced = false;
+  try {
+    // The full path goes into the text of an open failure.
+    replaced = LoadCourseMap(LocalPath(QFileInfo(name).absoluteFilePath()), Paths, PathCount);
+  } catch (...) {
+    // The old course map is gone by now; take it off the surface too, or
+    // part of it would stay wherever the error box did not cover it.
+    Repaint();
+    throw;
+  }
+  if (replaced) Repaint();
 }
 
 // The whole surface, bottom up: grid, course map with the base, base, target.

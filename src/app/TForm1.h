@@ -1,5 +1,5 @@
 // The main window: tool panel along the top, drawing surface below, and the
-// load and save commands.
+// load, save, move and course map commands.
 #pragma once
 
 #include <QWidget>
@@ -29,6 +29,7 @@ class TForm1 : public QWidget, public Ui::TForm1 {
   void SpeedButtonWClick();
   void SpeedButtonSClick();
   void SpeedButtonNClick();
+  void ButtonPathClick();
   void PaintBox1Paint();
 
  private:

@@ -1,0 +1,25 @@
+// The two text helpers the course map reader is built on.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/extended.h"
+
+namespace velmora {
+
+// Appends to list the pieces of s between occurrences of delimiter: n
+// delimiters give n + 1 pieces, empty ones included, so an empty s gives one
+// empty piece. The list is not cleared first.
+void SplitText(std::vector<std::string>& list, std::string_view s, char delimiter);
+
+// The decimal number in s, or 0 where s is not one or its value lies beyond
+// the extended range. Accepted: spaces, an optional sign, digits with an
+// optional "." and fraction (at least one of the three), an optional exponent
+// "e"/"E" with optional sign and digits, spaces. The separator is always "."
+// whatever the locale. Exponent digits are read only until the exponent
+// reaches 500, so 1e500 is a number and 1e5000 is not.
+Extended StrToFloatZero(std::string_view s);
+
+}  // namespace velmora

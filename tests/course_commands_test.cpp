@@ -1,0 +1,138 @@
+// The course map button, clicked as the user would click it.
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QImage>
+
+#include "form_fixture.h"
+#include "test_files.h"
+
+namespace velmora::testing {
+namespace {
+
+using namespace velmora::Unit1;
+
+constexpr QRgb kCoursePx = 0xFFE8E8E8;
+
+int CoursePixels(const QImage& image) {
+  int n = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) n += image.pixel(x, y) == kCoursePx;
+  return n;
+}
+
+// Two edges a little inside the run of Square().
+const char kTwoEdges[] =
+    "<?xml version=\"1.0\"?>\r\n"
+    "<path>\r\n139.0001,35.0001,0\r\n139.0019,35.0001,0\r\n139.0019,35.0009,0\r\n</path>\r\n"
+    "<path>\r\n139.0002,35.0002\r\n139.0002,35.0008\r\n</path>\r\n";
+
+std::vector<TRunDtRec> Square() {
+  return {MakeRecord(0, 35.0L, 139.0L, 0.001), MakeRecord(1, 35.0L, 139.002L, 0.002),
+          MakeRecord(2, 35.001L, 139.002L, 0.003), MakeRecord(3, 35.001L, 139.0L, 0.004),
+          MakeRecord(4, 35.0L, 139.0L, 0.005)};
+}
+
+class CourseCommandsTest : public FormTest {
+ protected:
+  ScratchDir dir;
+  std::string Text(const std::string& name, const std::string& text) {
+    const std::string path = dir.File(name);
+    WriteBytes(path, Bytes(text.begin(), text.end()));
+    return path;
+  }
+  void Load(QAbstractButton* button, const std::string& name, const std::vector<TRunDtRec>& records) {
+    const std::string path = dir.File(name);
+    WriteBytes(path, RecordsToBytes(records));
+    Click(button, Q(path));
+  }
+};
+
+TEST_F(CourseCommandsTest, ChosenNameGetsThePthExtensionAndIsOfferedNextTime) {
+  const std::string course = Text("course.pth", kTwoEdges);
+  Text("course.txt", "<path>\n1,2\n</path>\n");  // not the one read
+  PaintCounter counter(form->PaintBox1);
+  Click(form->ButtonPath, Q(dir.File("course.txt")));
+  ASSERT_EQ(PathCount, 2);
+  ASSERT_EQ(Paths.size(), 2u);
+  EXPECT_EQ(Paths[0].Count, 3);
+  EXPECT_EQ(Paths[1].Count, 2);
+  EXPECT_EQ(Paths[0].Points[2].Lon, 139.0019L);
+  EXPECT_EQ(Paths[0].Points[2].Lat, 35.0009L);
+  EXPECT_EQ(form->OpenDialog3.FileName, Q(course));
+  EXPECT_GE(counter.paints, 1);
+  EXPECT_TRUE(desktop.errors.isEmpty());
+
+  Click(form->ButtonPath, QString());  // cancelled
+  EXPECT_EQ(desktop.dialogsShown.last(), QStringLiteral("OpenDialog3: ") + Q(course));
+  EXPECT_EQ(PathCount, 2);
+}
+
+TEST_F(CourseCommandsTest, NoFileUnderTheNameKeepsTheCourseMapAndDoesNotRepaint) {
+  Click(form->ButtonPath, Q(Text("course.pth", kTwoEdges)));
+  ASSERT_EQ(PathCount, 2);
+  Text("notes.txt", kTwoEdges);  // but no notes.pth
+  ASSERT_EQ(0, ::mkdir(dir.File("folder.pth").c_str(), 0755));
+  for (const char* name : {"notes.txt", "missing.pth", "folder.pth"}) {
+    SCOPED_TRACE(name);
+    PaintCounter counter(form->PaintBox1);
+    Click(form->ButtonPath, Q(dir.File(name)));
+    EXPECT_EQ(PathCount, 2);
+    EXPECT_EQ(Paths.size(), 2u);
+    EXPECT_EQ(counter.paints, 0);
+  }
+  EXPECT_TRUE(desktop.errors.isEmpty());
+}
+
+TEST_F(CourseCommandsTest, FileWithoutExactMarkersDiscardsTheOldCourseMap) {
+  Load(form->ButtonLdBas, "base.rvx", Square());
+  Click(form->ButtonPath, Q(Text("course.pth", kTwoEdges)));
+  ASSERT_GT(CoursePixels(SurfaceImage(*form)), 100);
+
+  Click(form->ButtonPath, Q(Text("shouting.pth", "<PATH>\n139.0001,35.0001\n139.0019,35.0001\n</PATH>\n")));
+  EXPECT_EQ(PathCount, 0);
+  EXPECT_TRUE(Paths.empty());
+  EXPECT_EQ(CoursePixels(SurfaceImage(*form)), 0);
+  EXPECT_TRUE(desktop.errors.isEmpty());
+}
+
+TEST_F(CourseCommandsTest, CourseMapWaitsForTheBaseToBeDrawn) {
+  Load(form->ButtonLdRvx, "target.rvx", Square());
+  Click(form->ButtonPath, Q(Text("course.pth", kTwoEdges)));
+  EXPECT_EQ(PathCount, 2);
+  EXPECT_EQ(CoursePixels(SurfaceImage(*form)), 0);
+
+  Load(form->ButtonLdBas, "base.rvx", Square());
+  EXPECT_GT(CoursePixels(SurfaceImage(*form)), 100);
+}
+
+// Opening fails when no file descriptor is left. The old course map is gone,
+// from the state and from the surface, and the box names the file.
+TEST_F(CourseCommandsTest, OpenFailureIsReportedAndLeavesNoCourseMap) {
+  Load(form->ButtonLdBas, "base.rvx", Square());
+  const std::string course = Text("course.pth", kTwoEdges);
+  Click(form->ButtonPath, Q(course));
+  ASSERT_GT(CoursePixels(SurfaceImage(*form)), 100);
+
+  rlimit old{};
+  ASSERT_EQ(0, ::getrlimit(RLIMIT_NOFILE, &old));
+  const int lowestFree = ::dup(0);
+  ASSERT_GE(lowestFree, 0);
+  ::close(lowestFree);
+  const rlimit tight{static_cast<rlim_t>(lowestFree), old.rlim_max};
+  ASSERT_EQ(0, ::setrlimit(RLIMIT_NOFILE, &tight));
+  PaintCounter counter(form->PaintBox1);
+  Click(form->ButtonPath, Q(course));
+  ::setrlimit(RLIMIT_NOFILE, &old);
+
+  EXPECT_EQ(desktop.errors,
+            QStringList{QStringLiteral("ファイル \"%1\". オープンしたファイルが多すぎます は開けません").arg(Q(course))});
+  EXPECT_EQ(PathCount, 0);
+  EXPECT_TRUE(Paths.empty());
+  EXPECT_GE(counter.paints, 1);
+  EXPECT_EQ(CoursePixels(SurfaceImage(*form)), 0);
+}
+
+}  // namespace
+}  // namespace velmora::testing
