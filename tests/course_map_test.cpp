@@ -226,5 +226,15 @@ TEST(LoadCourseMap, OpenFailureNamesTheFileAndLeavesNoPaths) {
   EXPECT_EQ(result, "ファイル \"" + path + "\". ファイルへのアクセスが拒否されました は開けません|0|0");
 }
 
+// /proc/self/mem is a regular file that opens and then fails to read at
+// offset 0, which is never mapped.
+TEST(LoadCourseMap, ReadFailureAfterOpeningIsReportedAndLeavesNoPaths) {
+  TPaths paths{TPathRec{1, {TPathPt{9, 8}}}};
+  std::int64_t pathCount = 1;
+  EXPECT_EQ(ErrorTextOf([&] { LoadCourseMap("/proc/self/mem", paths, pathCount); }), "I/O エラー (5)");
+  EXPECT_TRUE(paths.empty());
+  EXPECT_EQ(pathCount, 0);
+}
+
 }  // namespace
 }  // namespace velmora::testing
