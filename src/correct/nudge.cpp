@@ -10,18 +10,33 @@ namespace {
 
 constexpr Extended kSteps[] = {0.1L, 0.5L, 1, 5, 10, 30};
 
+// How far ahead the nudge asks for records: the loop is too short for the
+// processor to keep enough cache misses in flight on its own.
+constexpr std::size_t kPrefetchBytes = 24 * TRunDtRec::kSize;
+
 // Adds delta to the Extended at offset in every record and returns the new
-// bounds. One pass, touching only those 10 bytes of each record.
+// bounds. One pass, touching only those 10 bytes of each record; the sums
+// and comparisons are the x87's own, in record order.
 void ShiftField(TLapDtRec& track, std::size_t offset, Extended delta, Extended& minOut, Extended& maxOut) {
   Extended lo = minOut;
   Extended hi = maxOut;
   TRunDtRec* record = track.Data.data();
-  for (std::int64_t i = 0; i < track.Count; ++i) {
+  const std::int64_t count = track.Count;
+  for (std::int64_t i = 0; i < count; ++i) {
     std::uint8_t* field = record[i].Bytes + offset;
-    const Extended value = DecodeExtended(field) + delta;
-    EncodeExtended(field, value);
-    if (value < lo) lo = value;
-    if (value > hi) hi = value;
+    __builtin_prefetch(field + kPrefetchBytes, 1);
+    const Extended value = LoadExtended(field) + delta;
+    StoreExtended(field, value);
+    // Branches, not conditional moves: the bounds rarely change, and a
+    // conditional move would chain every record to the one before.
+    if (value < lo) {
+      lo = value;
+      asm volatile("");
+    }
+    if (value > hi) {
+      hi = value;
+      asm volatile("");
+    }
   }
   minOut = lo;
   maxOut = hi;

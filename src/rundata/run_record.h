@@ -10,6 +10,19 @@
 
 namespace velmora {
 
+// An Extended in place among a record's bytes, at any alignment. The x87
+// loads and stores the ten bytes there directly; going through memcpy would
+// bounce every value through the stack, which stalls loads, nudges and
+// paints of long runs.
+typedef Extended PackedExtended __attribute__((aligned(1), may_alias));
+
+inline Extended LoadExtended(const std::uint8_t* bytes) { return *reinterpret_cast<const PackedExtended*>(bytes); }
+
+// fstp m80 writes exactly the ten bytes; the six after them keep theirs.
+inline void StoreExtended(std::uint8_t* bytes, Extended value) {
+  asm("fstpt %0" : "=m"(*reinterpret_cast<std::uint8_t(*)[kExtendedBytes]>(bytes)) : "t"(value) : "st");
+}
+
 struct TRunDtRec {
   static constexpr std::size_t kSize = 128;
   static constexpr std::size_t kTimeOffset = 8;    // binary64, days since the start
@@ -28,18 +41,18 @@ struct TRunDtRec {
     std::memcpy(&value, Bytes + kTimeOffset, sizeof value);
     return value;
   }
-  Extended Lat() const { return DecodeExtended(Bytes + kLatOffset); }
-  Extended Lon() const { return DecodeExtended(Bytes + kLonOffset); }
-  Extended Alt() const { return DecodeExtended(Bytes + kAltOffset); }
-  Extended Speed() const { return DecodeExtended(Bytes + kSpeedOffset); }
-  Extended Dist() const { return DecodeExtended(Bytes + kDistOffset); }
+  Extended Lat() const { return LoadExtended(Bytes + kLatOffset); }
+  Extended Lon() const { return LoadExtended(Bytes + kLonOffset); }
+  Extended Alt() const { return LoadExtended(Bytes + kAltOffset); }
+  Extended Speed() const { return LoadExtended(Bytes + kSpeedOffset); }
+  Extended Dist() const { return LoadExtended(Bytes + kDistOffset); }
 
   void SetTime(double value) { std::memcpy(Bytes + kTimeOffset, &value, sizeof value); }
-  void SetLat(Extended value) { EncodeExtended(Bytes + kLatOffset, value); }
-  void SetLon(Extended value) { EncodeExtended(Bytes + kLonOffset, value); }
-  void SetAlt(Extended value) { EncodeExtended(Bytes + kAltOffset, value); }
-  void SetSpeed(Extended value) { EncodeExtended(Bytes + kSpeedOffset, value); }
-  void SetDist(Extended value) { EncodeExtended(Bytes + kDistOffset, value); }
+  void SetLat(Extended value) { StoreExtended(Bytes + kLatOffset, value); }
+  void SetLon(Extended value) { StoreExtended(Bytes + kLonOffset, value); }
+  void SetAlt(Extended value) { StoreExtended(Bytes + kAltOffset, value); }
+  void SetSpeed(Extended value) { StoreExtended(Bytes + kSpeedOffset, value); }
+  void SetDist(Extended value) { StoreExtended(Bytes + kDistOffset, value); }
 };
 
 static_assert(sizeof(TRunDtRec) == TRunDtRec::kSize, "a record is exactly its 128 file bytes");

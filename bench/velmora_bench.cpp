@@ -1,0 +1,556 @@
+// Benchmarks of loading, saving, nudging and repainting large runs, each
+// timed beside its floor: the least work that the same job needs. Target and
+// floor run in turn within each iteration, so both see the same machine
+// state; the ratio counter is the target's total time over the floor's.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QImage>
+#include <QPainter>
+#include <QPen>
+#include <QWindow>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/TForm1.h"
+#include "app/application.h"
+#include "app/desktop.h"
+#include "app/paint_box.h"
+#include "app/painter_canvas.h"
+#include "app/run_file_save.h"
+#include "app/unit1.h"
+#include "bench/generated_run.h"
+#include "bench/summary_reporter.h"
+#include "correct/nudge.h"
+#include "rundata/lap_track.h"
+#include "view/canvas.h"
+#include "view/map_paint.h"
+#include "view/projection.h"
+
+namespace velmora::bench {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::int64_t k10k = 10'000;
+constexpr std::int64_t k100k = 100'000;
+constexpr std::int64_t k1M = 1'000'000;
+constexpr std::int64_t k8M = std::int64_t{1} << 23;  // 8 Mi records: 1 GiB
+
+constexpr double kLoadLimit = 1.3;
+constexpr double kSaveLimit = 1.3;
+constexpr double kNudgeLimit = 1.5;
+constexpr double kRepaintLimit = 2;
+constexpr double kFrameSeconds = 1.0 / 60;
+
+// --- Scratch files ---------------------------------------------------------
+
+ScratchDir& Scratch() {
+  static ScratchDir dir;
+  return dir;
+}
+
+// The generated run of count records (written once per process), or a copy
+// of it moved east and south by some metres, as a target beside its base.
+const std::string& RunFile(std::int64_t count, bool shifted = false) {
+  static std::map<std::pair<std::int64_t, bool>, std::string> files;
+  auto found = files.find({count, shifted});
+  if (found != files.end()) return found->second;
+  const std::string path = Scratch().File((shifted ? "target-" : "run-") + std::to_string(count) + ".rvx");
+  if (shifted) {
+    WriteGeneratedRun(path, count, 7.2L, -3.1L);
+  } else {
+    WriteGeneratedRun(path, count);
+  }
+  // Nothing written while setting up may still be on its way to the disk
+  // while a benchmark runs: writeback slows every write, saves above all.
+  ::sync();
+  return files[{count, shifted}] = path;
+}
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// Times target and floor alternately, in turn first, and keeps their sums.
+class PairTimer {
+ public:
+  template <typename Target, typename Floor>
+  void Run(benchmark::State& state, Target&& target, Floor&& floor) {
+    Run(state, target, floor, [] {});
+  }
+
+  // As Run, with an untimed step before each of the two.
+  template <typename Target, typename Floor, typename Before>
+  void Run(benchmark::State& state, Target&& target, Floor&& floor, Before&& before) {
+    double t = 0;
+    if (turn_++ % 2 == 0) {
+      before();
+      t = Time(target);
+      before();
+      floorSeconds_ += Time(floor);
+    } else {
+      before();
+      floorSeconds_ += Time(floor);
+      before();
+      t = Time(target);
+    }
+    targetSeconds_ += t;
+    state.SetIterationTime(t);
+  }
+
+  void Report(benchmark::State& state, double limit) const {
+    const double n = static_cast<double>(state.iterations());
+    state.counters["floor_ms"] = floorSeconds_ / n * 1e3;
+    state.counters["ratio"] = targetSeconds_ / floorSeconds_;
+    state.counters["limit"] = limit;
+  }
+
+  double TargetSeconds() const { return targetSeconds_; }
+
+  template <typename Fn>
+  static double Time(Fn& fn) {
+    const auto start = Clock::now();
+    fn();
+    return Seconds(Clock::now() - start);
+  }
+
+ private:
+  std::uint64_t turn_ = 0;
+  double targetSeconds_ = 0;
+  double floorSeconds_ = 0;
+};
+
+[[noreturn]] void Fail(const std::string& what) {
+  throw std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+// --- 1. Loading ------------------------------------------------------------
+
+// The floor: the file into freshly allocated memory with one read.
+void ReadWholeFile(const std::string& path, std::unique_ptr<std::uint8_t[]>& buffer) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) Fail("open");
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) Fail("fstat");
+  const auto size = static_cast<std::size_t>(info.st_size);
+  buffer.reset(new std::uint8_t[size]);
+  const ssize_t got = ::read(fd, buffer.get(), size);
+  if (got != static_cast<ssize_t>(size)) Fail("read");
+  benchmark::DoNotOptimize(buffer.get());
+  benchmark::ClobberMemory();
+  ::close(fd);
+}
+
+void BM_Load(benchmark::State& state) {
+  const std::int64_t count = state.range(0);
+  const std::string& path = RunFile(count);
+  TLapDtRec slot;
+  bool loaded = true;
+  std::unique_ptr<std::uint8_t[]> buffer;
+  // Before each side, untimed, both give back what they hold, as a reload
+  // releases the old records first: each then takes memory the other has
+  // just released. Otherwise, on a virtual machine, one side can keep
+  // landing on memory the host has reclaimed, and a gigabyte of first
+  // touches there costs a quarter more.
+  auto release = [&] {
+    TRunRecords().swap(slot.Data);
+    buffer.reset();
+  };
+  PairTimer timer;
+  for (auto _ : state) {
+    timer.Run(
+        state,
+        [&] {
+          bool ok = false;
+          LoadTrack(path, slot, ok);
+          loaded &= ok && slot.Count == count;
+        },
+        [&] { ReadWholeFile(path, buffer); }, release);
+  }
+  if (!loaded) state.SkipWithError("the run did not load");
+  timer.Report(state, kLoadLimit);
+}
+
+// --- 2. Saving -------------------------------------------------------------
+
+// The floor: the same bytes with one write to a temporary file, renamed over
+// the old file. With sync, the data is also flushed to the disk before the
+// rename (fdatasync), as a save that must survive a power cut does; that
+// variant is not the floor but shows where a save's time goes.
+void WriteAndRename(const std::string& path, const void* data, std::size_t size, bool sync = false) {
+  const std::string temporary = path + ".tmp";
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) Fail("open");
+  if (::write(fd, data, size) != static_cast<ssize_t>(size)) Fail("write");
+  if (sync && ::fdatasync(fd) != 0) Fail("fdatasync");
+  if (::close(fd) != 0) Fail("close");
+  if (::rename(temporary.c_str(), path.c_str()) != 0) Fail("rename");
+}
+
+void BM_Save(benchmark::State& state) {
+  const std::int64_t count = state.range(0);
+  TLapDtRec slot;
+  bool loaded = false;
+  LoadTrack(RunFile(count), slot, loaded);
+  const std::string savePath = Scratch().File("saved-" + std::to_string(count) + ".rvx");
+  const std::string floorPath = Scratch().File("floor-" + std::to_string(count) + ".rvx");
+  const std::string syncPath = Scratch().File("synced-" + std::to_string(count) + ".rvx");
+  const QString saveName = QString::fromStdString(savePath);
+  const std::size_t bytes = static_cast<std::size_t>(slot.Count) * TRunDtRec::kSize;
+  // Both replace a file of the same size, as saving over the target does.
+  SaveRunFile(saveName, slot);
+  WriteAndRename(floorPath, slot.Data.data(), bytes);
+  WriteAndRename(syncPath, slot.Data.data(), bytes, true);
+  ::sync();
+  PairTimer timer;
+  double syncSeconds = 0;
+  for (auto _ : state) {
+    timer.Run(state, [&] { SaveRunFile(saveName, slot); },
+              [&] { WriteAndRename(floorPath, slot.Data.data(), bytes); });
+    auto synced = [&] { WriteAndRename(syncPath, slot.Data.data(), bytes, true); };
+    syncSeconds += PairTimer::Time(synced);
+  }
+  struct stat info {};
+  if (::stat(savePath.c_str(), &info) != 0 || static_cast<std::size_t>(info.st_size) != bytes) {
+    state.SkipWithError("the save did not write the run");
+  }
+  ::unlink(savePath.c_str());
+  ::unlink(floorPath.c_str());
+  ::unlink(syncPath.c_str());
+  timer.Report(state, kSaveLimit);
+  state.counters["synced_ms"] = syncSeconds / static_cast<double>(state.iterations()) * 1e3;
+  state.counters["vs_synced"] = timer.TargetSeconds() / syncSeconds;
+}
+
+// --- 3. Nudging ------------------------------------------------------------
+
+// The floor: a plain pass that reads and writes the 10 bytes at offset of
+// every record (it flips the lowest significand bit and the sign).
+void TouchField(TRunDtRec* records, std::int64_t count, std::size_t offset) {
+  for (std::int64_t i = 0; i < count; ++i) {
+    std::uint8_t* field = records[i].Bytes + offset;
+    std::uint64_t significand;
+    std::uint16_t signExponent;
+    std::memcpy(&significand, field, 8);
+    std::memcpy(&signExponent, field + 8, 2);
+    significand ^= 1;
+    signExponent ^= 0x8000;
+    std::memcpy(field, &significand, 8);
+    std::memcpy(field + 8, &signExponent, 2);
+  }
+  benchmark::ClobberMemory();
+}
+
+void BM_Nudge(benchmark::State& state) {
+  const std::int64_t count = state.range(0);
+  TLapDtRec slot;
+  bool loaded = false;
+  LoadTrack(RunFile(count), slot, loaded);
+  // The floor works on its own copy, so the nudges see real coordinates.
+  TRunRecords copy(slot.Data.begin(), slot.Data.end());
+  PairTimer timer;
+  for (auto _ : state) {
+    timer.Run(
+        state,
+        [&] {
+          NudgeTrack(slot, TNudge::East, 2);
+          NudgeTrack(slot, TNudge::North, 2);
+        },
+        [&] {
+          TouchField(copy.data(), count, TRunDtRec::kLonOffset);
+          TouchField(copy.data(), count, TRunDtRec::kLatOffset);
+        });
+  }
+  timer.Report(state, kNudgeLimit);
+}
+
+// --- 4. Repainting ---------------------------------------------------------
+
+// Answers the window's file dialogs with the paths queued; errors are kept.
+class BenchDesktop : public TDesktop {
+ public:
+  std::deque<QString> answers;
+  QStringList errors;
+  QString RunFileDialog(QWidget*, const TFileDialog&) override {
+    if (answers.empty()) return QString();
+    QString answer = answers.front();
+    answers.pop_front();
+    return answer;
+  }
+  void ShowError(QWidget*, const QString&, const QString& text) override { errors << text; }
+  bool AskYesNo(QWidget*, const QString&, const QString&) override { return true; }
+};
+
+class PaintCounter : public QObject {
+ public:
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+// The real window, shown offscreen, with a base and a target of count
+// records each loaded through its buttons.
+struct LoadedWindow {
+  BenchDesktop desktop;
+  std::unique_ptr<TForm1> form;
+
+  explicit LoadedWindow(std::int64_t count) {
+    Unit1::ResetState();
+    form = std::make_unique<TForm1>(desktop);
+    form->show();
+    for (int i = 0; i < 100 && !(form->windowHandle() && form->windowHandle()->isExposed()); ++i) {
+      QCoreApplication::processEvents();
+    }
+    QCoreApplication::processEvents();
+    desktop.answers.push_back(QString::fromStdString(RunFile(count)));
+    form->ButtonLdBas->click();
+    desktop.answers.push_back(QString::fromStdString(RunFile(count, true)));
+    form->ButtonLdRvx->click();
+  }
+  ~LoadedWindow() {
+    form.reset();
+    Unit1::ResetState();
+  }
+  bool Ready(std::int64_t count) const {
+    return desktop.errors.isEmpty() && Unit1::BaseLoaded && Unit1::TargetLoaded && Unit1::BaseTrack.Count == count &&
+           Unit1::TargetTrack.Count == count;
+  }
+};
+
+// Keeps the lines a paint sends, as the polylines they make.
+class PolylineRecorder : public TCanvas {
+ public:
+  struct Line {
+    TPen Pen;
+    std::vector<QPoint> Points;
+  };
+  std::vector<Line> lines;
+
+  void SetPen(const TPen& pen) override { pen_ = pen; }
+  void MoveTo(TPixel to) override { lines.push_back(Line{pen_, {QPoint(to.X, to.Y)}}); }
+  void LineTo(TPixel to) override { lines.back().Points.push_back(QPoint(to.X, to.Y)); }
+  void FrameRect(int, int, int, int, TColor) override {}
+
+ private:
+  TPen pen_;
+};
+
+// The floor: the tracks' projected, de-duplicated polylines drawn alone, in
+// the pieces the canvas hands to QPainter (at most 65536 points, each piece
+// starting where the one before ended), so the pixels are the paint's own.
+void DrawPolylines(QImage& image, const std::vector<PolylineRecorder::Line>& lines) {
+  constexpr std::size_t kPiece = std::size_t{1} << 16;
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  for (const auto& line : lines) {
+    if (line.Points.size() < 2) continue;
+    QPen pen(QColor::fromRgb(static_cast<QRgb>(line.Pen.Color)));
+    pen.setWidth(1);
+    pen.setCosmetic(true);
+    pen.setCapStyle(Qt::FlatCap);
+    painter.setPen(pen);
+    for (std::size_t first = 0; first + 1 < line.Points.size(); first += kPiece - 1) {
+      const std::size_t n = std::min(kPiece, line.Points.size() - first);
+      painter.drawPolyline(line.Points.data() + first, static_cast<int>(n));
+    }
+  }
+}
+
+void BM_Repaint(benchmark::State& state) {
+  const std::int64_t count = state.range(0);
+  LoadedWindow window(count);
+  if (!window.Ready(count)) {
+    state.SkipWithError("the runs did not load");
+    return;
+  }
+  TPaintBox* box = window.form->PaintBox1;
+  QImage image(box->size(), QImage::Format_RGB32);
+  auto repaint = [&] { box->render(&image, QPoint(), QRegion(), QWidget::RenderFlags()); };
+
+  // The lines the paint sends to its canvas, under the view it has just set.
+  image.fill(Qt::white);
+  repaint();
+  const QImage painted = image.copy();
+  PolylineRecorder recorder;
+  for (const TLapDtRec* track : {&Unit1::BaseTrack, &Unit1::TargetTrack}) {
+    const TProjection projection(Unit1::ViewExtent, Unit1::RefLat, box->width(), box->height());
+    DrawTrackLine(recorder, projection, *track, track == &Unit1::BaseTrack ? kBaseColor : kTargetColor);
+  }
+  std::size_t points = 0;
+  for (const auto& line : recorder.lines) points += line.Points.size();
+
+  // The floor must draw the very pixels of the tracks: grid plus floor
+  // equals the paint.
+  image.fill(Qt::white);
+  {
+    QPainter painter(&image);
+    TPainterCanvas canvas(painter);
+    DrawGrid(canvas, GridArea(box->width(), box->height()));
+  }
+  DrawPolylines(image, recorder.lines);
+  if (image != painted) {
+    state.SkipWithError("the floor's polylines do not draw what the paint draws");
+    return;
+  }
+
+  PairTimer timer;
+  for (auto _ : state) {
+    image.fill(Qt::white);
+    timer.Run(state, repaint, [&] { DrawPolylines(image, recorder.lines); });
+  }
+  state.counters["points"] = static_cast<double>(points);
+  timer.Report(state, kRepaintLimit);
+}
+
+// A nudge as the arrow button does it: the move and the repaint of the
+// window it triggers, against one frame at 60 Hz.
+void BM_NudgeAndRepaint(benchmark::State& state) {
+  const std::int64_t count = state.range(0);
+  LoadedWindow window(count);
+  if (!window.Ready(count)) {
+    state.SkipWithError("the runs did not load");
+    return;
+  }
+  PaintCounter counter;
+  window.form->PaintBox1->installEventFilter(&counter);
+  double total = 0;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    window.form->SpeedButtonEClick();
+    const double t = Seconds(Clock::now() - start);
+    total += t;
+    state.SetIterationTime(t);
+  }
+  if (counter.paints != static_cast<int>(state.iterations())) {
+    state.SkipWithError("the nudge did not repaint the window");
+  }
+  state.counters["frames_60Hz"] = total / static_cast<double>(state.iterations()) / kFrameSeconds;
+}
+
+// --- 5. Peak memory --------------------------------------------------------
+
+// In a fresh process: loads the run into a slot, saves it, and prints the
+// process's peak resident size after each, in KiB.
+int PeakMemoryChild(const char* runPath, const char* savePath) {
+  auto peakKiB = [] {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.rfind("VmHWM:", 0) == 0) return std::stoll(line.substr(6));
+    }
+    return -1LL;
+  };
+  TLapDtRec slot;
+  bool loaded = false;
+  LoadTrack(runPath, slot, loaded);
+  if (!loaded) return 2;
+  const long long afterLoad = peakKiB();
+  SaveRunFile(QString::fromLocal8Bit(savePath), slot);
+  const long long afterSave = peakKiB();
+  std::printf("%lld %lld\n", afterLoad, afterSave);
+  return 0;
+}
+
+void BM_PeakMemory(benchmark::State& state) {
+  const std::int64_t count = state.range(0);
+  const std::string& runPath = RunFile(count);
+  const std::string savePath = Scratch().File("peak-" + std::to_string(count) + ".rvx");
+  long long afterLoad = 0;
+  long long afterSave = 0;
+  for (auto _ : state) {
+    int out[2];
+    if (::pipe(out) != 0) Fail("pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::string self = "/proc/self/exe";
+    std::string flag = "--peak-memory-child";
+    std::string run = runPath;
+    std::string save = savePath;
+    char* argv[] = {self.data(), flag.data(), run.data(), save.data(), nullptr};
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    if (spawned != 0) {
+      ::close(out[0]);
+      state.SkipWithError("could not start the child");
+      return;
+    }
+    std::string text;
+    char buffer[256];
+    ssize_t got;
+    while ((got = ::read(out[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(got));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+        std::sscanf(text.c_str(), "%lld %lld", &afterLoad, &afterSave) != 2) {
+      state.SkipWithError("the child failed");
+      return;
+    }
+  }
+  ::unlink(savePath.c_str());
+  const double fileBytes = static_cast<double>(count) * TRunDtRec::kSize;
+  const double limitBytes = fileBytes * 1.05 + 64.0 * 1024 * 1024;
+  const double peakBytes = static_cast<double>(afterSave) * 1024;
+  state.counters["file_MiB"] = fileBytes / (1024 * 1024);
+  state.counters["load_MiB"] = static_cast<double>(afterLoad) / 1024;
+  state.counters["peak_MiB"] = peakBytes / (1024 * 1024);
+  state.counters["limit_MiB"] = limitBytes / (1024 * 1024);
+  state.counters["ratio"] = peakBytes / limitBytes;
+  state.counters["limit"] = 1;
+}
+
+void Smaller(benchmark::internal::Benchmark* b) {
+  for (std::int64_t n : {k10k, k100k, k1M}) b->Arg(n);
+}
+
+// A 1 GiB iteration takes seconds, and on a virtual machine the first touch
+// of memory the host has taken back is slow; longer runs even that out
+// between target and floor. Saves also vary with the state of writeback.
+BENCHMARK(BM_Load)->Apply(Smaller)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Load)->Arg(k8M)->MinTime(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Save)->Apply(Smaller)->MinTime(2)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Save)->Arg(k8M)->MinTime(8)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Nudge)->Apply(Smaller)->Arg(k8M)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Repaint)->Arg(k1M)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NudgeAndRepaint)->Arg(k1M)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeakMemory)->Arg(k8M)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace velmora::bench
+
+int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--peak-memory-child") == 0) {
+    return velmora::bench::PeakMemoryChild(argv[2], argv[3]);
+  }
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  QApplication app(argc, argv);
+  SetUpApplication(app);
+  velmora::bench::SummaryReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}
