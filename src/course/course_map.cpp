@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/errors.h"
+#include "common/file_handle.h"
 #include "course/text_utils.h"
 
 namespace velmora {
@@ -53,18 +54,6 @@ void ParseCourseMap(std::string_view text, TPaths& paths) {
 }
 
 namespace {
-
-class FileHandle {
- public:
-  explicit FileHandle(int fd) : fd_(fd) {}
-  ~FileHandle() { ::close(fd_); }
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 bool IsRegularFile(const std::string& path) {
   struct stat info {};

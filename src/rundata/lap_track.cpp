@@ -12,6 +12,7 @@
 #include <new>
 
 #include "common/errors.h"
+#include "common/file_handle.h"
 #include "common/file_name.h"
 
 namespace velmora {
@@ -21,18 +22,6 @@ namespace {
 // Records are read in blocks this large and summarised while the block is
 // still in the processor's second-level cache.
 constexpr std::size_t kReadBlockBytes = std::size_t{1} << 18;
-
-class FileHandle {
- public:
-  explicit FileHandle(int fd) : fd_(fd) {}
-  ~FileHandle() { ::close(fd_); }
-  FileHandle(const FileHandle&) = delete;
-  FileHandle& operator=(const FileHandle&) = delete;
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 void ResetSlot(TLapDtRec& slot, const std::string& path, std::int64_t records) {
   slot.FileName = ExtractFileName(path);
