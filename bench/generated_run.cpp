@@ -1,6 +1,5 @@
 #include "bench/generated_run.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -106,24 +105,6 @@ void WriteGeneratedRun(const std::string& path, std::int64_t count, Extended eas
     }
   }
   if (::close(fd) != 0) Fail("close " + path);
-}
-
-ScratchDir::ScratchDir() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/velmora-bench-XXXXXX";
-  if (!::mkdtemp(pattern.data())) Fail("mkdtemp " + pattern);
-  path_ = pattern;
-}
-
-ScratchDir::~ScratchDir() {
-  if (DIR* dir = ::opendir(path_.c_str())) {
-    while (const dirent* entry = ::readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") ::unlink(File(name).c_str());
-    }
-    ::closedir(dir);
-  }
-  ::rmdir(path_.c_str());
 }
 
 }  // namespace velmora::bench

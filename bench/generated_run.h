@@ -17,20 +17,4 @@ namespace velmora::bench {
 void WriteGeneratedRun(const std::string& path, std::int64_t count, Extended eastMetres = 0,
                        Extended northMetres = 0);
 
-// A fresh directory under TMPDIR (or /tmp), removed with its files when the
-// object goes.
-class ScratchDir {
- public:
-  ScratchDir();
-  ~ScratchDir();
-  ScratchDir(const ScratchDir&) = delete;
-  ScratchDir& operator=(const ScratchDir&) = delete;
-
-  const std::string& Path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
 }  // namespace velmora::bench

@@ -43,6 +43,8 @@
 #include "view/canvas.h"
 #include "view/map_paint.h"
 #include "view/projection.h"
+#include "shown_window.h"
+#include "test_files.h"
 
 namespace velmora::bench {
 namespace {
@@ -62,8 +64,8 @@ constexpr double kFrameSeconds = 1.0 / 60;
 
 // --- Scratch files ---------------------------------------------------------
 
-ScratchDir& Scratch() {
-  static ScratchDir dir;
+testing::ScratchDir& Scratch() {
+  static testing::ScratchDir dir;
   return dir;
 }
 
@@ -297,15 +299,6 @@ class BenchDesktop : public TDesktop {
   bool AskYesNo(QWidget*, const QString&, const QString&) override { return true; }
 };
 
-class PaintCounter : public QObject {
- public:
-  int paints = 0;
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint) ++paints;
-    return false;
-  }
-};
-
 // The real window, shown offscreen, with a base and a target of count
 // records each loaded through its buttons.
 struct LoadedWindow {
@@ -315,11 +308,7 @@ struct LoadedWindow {
   explicit LoadedWindow(std::int64_t count) {
     Unit1::ResetState();
     form = std::make_unique<TForm1>(desktop);
-    form->show();
-    for (int i = 0; i < 100 && !(form->windowHandle() && form->windowHandle()->isExposed()); ++i) {
-      QCoreApplication::processEvents();
-    }
-    QCoreApplication::processEvents();
+    testing::ShowExposed(*form);
     desktop.answers.push_back(QString::fromStdString(RunFile(count)));
     form->ButtonLdBas->click();
     desktop.answers.push_back(QString::fromStdString(RunFile(count, true)));
@@ -429,8 +418,7 @@ void BM_NudgeAndRepaint(benchmark::State& state) {
     state.SkipWithError("the runs did not load");
     return;
   }
-  PaintCounter counter;
-  window.form->PaintBox1->installEventFilter(&counter);
+  testing::PaintCounter counter(window.form->PaintBox1);
   double total = 0;
   for (auto _ : state) {
     const auto start = Clock::now();

@@ -17,6 +17,7 @@
 #include "app/TForm1.h"
 #include "app/desktop.h"
 #include "app/unit1.h"
+#include "shown_window.h"
 
 namespace velmora::testing {
 
@@ -61,17 +62,6 @@ class ScriptedDesktop : public TDesktop {
 // A scratch path as a dialog answer.
 inline QString Q(const std::string& path) { return QString::fromStdString(path); }
 
-// Counts the paints a widget receives.
-class PaintCounter : public QObject {
- public:
-  explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
-  int paints = 0;
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint) ++paints;
-    return false;
-  }
-};
-
 // The drawing surface as the user sees it: PaintBox1 over Panel2's white.
 inline QImage SurfaceImage(TForm1& form) {
   const QRect box = form.PaintBox1->geometry();
@@ -83,12 +73,7 @@ class FormTest : public ::testing::Test {
   void SetUp() override {
     Unit1::ResetState();
     form = std::make_unique<TForm1>(desktop);
-    form->show();
-    // Paints reach a window only once the platform has exposed it.
-    for (int i = 0; i < 100 && !(form->windowHandle() && form->windowHandle()->isExposed()); ++i) {
-      QCoreApplication::processEvents();
-    }
-    QCoreApplication::processEvents();
+    ShowExposed(*form);
   }
   void TearDown() override {
     form.reset();
