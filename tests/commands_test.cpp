@@ -53,11 +53,14 @@ TEST_F(CommandsTest, FailedBaseLoadEmptiesTheViewAndKeepsRefLat) {
     const char* name;
     std::optional<Bytes> content;
     const char* error;
+    off_t sparseSize = 0;
   } cases[] = {
       {"130 bytes", Bytes(130, 7), nullptr},
       {"missing", std::nullopt, nullptr},
       {"empty", Bytes{}, nullptr},
       {"zero time", ZeroTimeRun(), "0 による浮動小数点数除算"},
+      // Sparse: 4 TiB that no machine this runs on can hold.
+      {"too large for memory", ThreeFixes(1), "メモリが不足しています", off_t{1} << 42},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -67,6 +70,9 @@ TEST_F(CommandsTest, FailedBaseLoadEmptiesTheViewAndKeepsRefLat) {
     ASSERT_TRUE(BaseLoaded);
     const std::string bad = dir.File(std::string(c.name) + ".rvx");
     if (c.content) WriteBytes(bad, *c.content);
+    if (c.sparseSize) {
+      ASSERT_EQ(0, ::truncate(bad.c_str(), c.sparseSize));
+    }
     Click(form->ButtonLdBas, Q(bad));
     EXPECT_FALSE(BaseLoaded);
     EXPECT_EQ(RefLat, 35.5L);

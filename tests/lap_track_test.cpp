@@ -1,16 +1,19 @@
 #include "rundata/lap_track.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <cstring>
 #include <optional>
 #include <random>
 
 #include "common/errors.h"
+#include "common/memory.h"
 #include "test_files.h"
 
 namespace velmora {
@@ -22,6 +25,17 @@ using testing::RecordsToBytes;
 using testing::ScratchDir;
 
 constexpr long double kNaN = std::numeric_limits<long double>::quiet_NaN();
+
+std::uint64_t VmSizeBytes() {
+  std::FILE* status = std::fopen("/proc/self/status", "r");
+  char line[256];
+  unsigned long long kib = 0;
+  while (status && std::fgets(line, sizeof line, status)) {
+    if (std::sscanf(line, "VmSize: %llu kB", &kib) == 1) break;
+  }
+  if (status) std::fclose(status);
+  return kib * 1024;
+}
 
 // A slot that already holds a loaded two-record file, so each case shows
 // whether a failed load keeps, resets or replaces it.
@@ -198,6 +212,66 @@ TEST(LoadTrack, FileTooLargeForMemoryFailsCleanly) {
   }
   EXPECT_FALSE(loaded);
   EXPECT_EQ(slot.Count, 0);
+}
+
+// A limit on the address space is memory that cannot be had, whatever the
+// machine holds: the load must stop before it asks for the pages.
+TEST(LoadTrack, RunBeyondTheAddressSpaceLimitFailsCleanly) {
+  ScratchDir dir;
+  const std::string path = dir.File("long.rvx");
+  testing::WriteBytes(path, RecordsToBytes({MakeRecord(0, 35, 139)}));
+  ASSERT_EQ(0, ::truncate(path.c_str(), off_t{512} << 20));
+  const std::string result = testing::RunInChild([&] {
+    TLapDtRec slot = PreviouslyLoaded(dir);
+    const std::uint64_t headroom = std::uint64_t{128} << 20;
+    rlimit limit{};
+    ::getrlimit(RLIMIT_AS, &limit);
+    limit.rlim_cur = static_cast<rlim_t>(VmSizeBytes() + headroom);
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) return std::string("<setrlimit failed>");
+    bool loaded = true;
+    const std::string error = testing::ErrorTextOf([&] { LoadTrack(path, slot, loaded); });
+    return error + (loaded ? " loaded" : " not loaded") + " count " + std::to_string(slot.Count) +
+           " held " + std::to_string(slot.Data.size());
+  });
+  EXPECT_EQ(result, "メモリが不足しています not loaded count 0 held 0");
+}
+
+// Sizes are 64-bit all the way: a run past 2 GiB (and past 2^24 records)
+// loads whole where the memory is there.
+TEST(LoadTrack, RunPastTwoGibibytesLoadsWhole) {
+  const std::int64_t records = (std::int64_t{1} << 24) + 2;
+  const std::uint64_t bytes = static_cast<std::uint64_t>(records) * TRunDtRec::kSize;
+  if (AvailableMemoryBytes() < bytes + (std::uint64_t{1} << 30)) {
+    GTEST_SKIP() << "needs " << (bytes >> 20) + 1024 << " MiB of free memory";
+  }
+  ScratchDir dir;
+  const std::string path = dir.File("long.rvx");
+  const TRunDtRec first = MakeRecord(0, 35.5L, 139.25L, 0.001, 0.5L);
+  const TRunDtRec last = MakeRecord(1, -12.5L, 140.75L, 0.75, 9876.5L, 150, 900);
+  testing::WriteBytes(path, RecordsToBytes({first}));
+  ASSERT_EQ(0, ::truncate(path.c_str(), static_cast<off_t>(bytes - TRunDtRec::kSize)));
+  {
+    std::FILE* file = std::fopen(path.c_str(), "ab");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(std::fwrite(last.Bytes, 1, TRunDtRec::kSize, file), TRunDtRec::kSize);
+    std::fclose(file);
+  }
+
+  TLapDtRec slot;
+  bool loaded = false;
+  LoadTrack(path, slot, loaded);
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(slot.Count, records);
+  EXPECT_EQ(0, std::memcmp(slot.Data[records - 1].Bytes, last.Bytes, TRunDtRec::kSize));
+  EXPECT_EQ(0, std::memcmp(slot.Data[0].Bytes, first.Bytes, TRunDtRec::kSize));
+  EXPECT_EQ(slot.LapTime, 0.75);
+  EXPECT_EQ(slot.LapDist, 9876.5L);
+  // The zero records between count too.
+  EXPECT_EQ(slot.MinLat, -12.5L);
+  EXPECT_EQ(slot.MaxLat, 35.5L);
+  EXPECT_EQ(slot.MinLon, 0);
+  EXPECT_EQ(slot.MaxLon, 140.75L);
+  EXPECT_EQ(slot.MaxAlt, 900);
 }
 
 

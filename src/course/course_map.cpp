@@ -9,6 +9,7 @@
 
 #include "common/errors.h"
 #include "common/file_handle.h"
+#include "common/memory.h"
 #include "course/text_utils.h"
 
 namespace velmora {
@@ -72,7 +73,10 @@ std::string ReadCourseFile(const std::string& path) {
 
   std::string text;
   struct stat info {};
-  if (::fstat(file.fd(), &info) == 0 && info.st_size > 0) text.reserve(static_cast<std::size_t>(info.st_size));
+  if (::fstat(file.fd(), &info) == 0 && info.st_size > 0) {
+    EnsureMemoryFor(static_cast<std::uint64_t>(info.st_size));
+    text.reserve(static_cast<std::size_t>(info.st_size));
+  }
   // Read to the end whatever the size said, so a file that grows or shrinks
   // meanwhile is read as it is.
   char block[1 << 16];

@@ -14,6 +14,7 @@
 #include "common/errors.h"
 #include "common/file_handle.h"
 #include "common/file_name.h"
+#include "common/memory.h"
 
 namespace velmora {
 
@@ -40,6 +41,7 @@ void ResetSlot(TLapDtRec& slot, const std::string& path, std::int64_t records) {
   // Release the old records before taking room for the new ones, so a reload
   // never holds two runs at once.
   TRunRecords().swap(slot.Data);
+  EnsureMemoryFor(static_cast<std::uint64_t>(records) * TRunDtRec::kSize);
   try {
     slot.Data.resize(static_cast<std::size_t>(records));
   } catch (const std::bad_alloc&) {

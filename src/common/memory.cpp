@@ -1,0 +1,97 @@
+#include "common/memory.h"
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "common/errors.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr std::uint64_t kUnknown = UINT64_MAX;
+
+// The value of a "Key:   123 kB" line of a /proc file, in bytes.
+std::uint64_t ProcField(const char* file, const std::string& key) {
+  std::ifstream in(file);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.compare(0, key.size() + 1, key + ":") != 0) continue;
+    std::istringstream fields(line.substr(key.size() + 1));
+    std::uint64_t value = 0;
+    std::string unit;
+    if (!(fields >> value)) return kUnknown;
+    fields >> unit;
+    return unit == "kB" ? value * 1024 : value;
+  }
+  return kUnknown;
+}
+
+std::uint64_t FileNumber(const std::string& file) {
+  std::ifstream in(file);
+  std::string word;
+  if (!(in >> word) || word == "max") return kUnknown;
+  try {
+    return std::stoull(word);
+  } catch (const std::exception&) {
+    return kUnknown;
+  }
+}
+
+std::uint64_t Headroom(std::uint64_t limit, std::uint64_t used) {
+  if (limit == kUnknown || used == kUnknown) return kUnknown;
+  return limit > used ? limit - used : 0;
+}
+
+std::uint64_t SystemAvailable() {
+  const std::uint64_t available = ProcField("/proc/meminfo", "MemAvailable");
+  const std::uint64_t swap = ProcField("/proc/meminfo", "SwapFree");
+  if (available == kUnknown) return kUnknown;
+  return swap == kUnknown ? available : available + swap;
+}
+
+// The tightest memory.max of this process's cgroup (v2) and its parents.
+std::uint64_t CgroupAvailable() {
+  std::ifstream in("/proc/self/cgroup");
+  std::string line;
+  std::string group;
+  while (std::getline(in, line)) {
+    if (line.compare(0, 3, "0::") == 0) group = line.substr(3);
+  }
+  if (group.empty() || group.find("..") != std::string::npos) return kUnknown;
+  std::uint64_t least = kUnknown;
+  for (;;) {
+    const std::string dir = "/sys/fs/cgroup" + (group == "/" ? std::string() : group);
+    least = std::min(least, Headroom(FileNumber(dir + "/memory.max"), FileNumber(dir + "/memory.current")));
+    if (group == "/" || group.empty()) break;
+    const std::size_t slash = group.rfind('/');
+    group = slash == 0 || slash == std::string::npos ? "/" : group.substr(0, slash);
+  }
+  return least;
+}
+
+std::uint64_t LimitHeadroom(int resource, const char* usedKey) {
+  rlimit limit{};
+  if (::getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return kUnknown;
+  return Headroom(limit.rlim_cur, ProcField("/proc/self/status", usedKey));
+}
+
+}  // namespace
+
+std::uint64_t AvailableMemoryBytes() {
+  return std::min({SystemAvailable(), CgroupAvailable(), LimitHeadroom(RLIMIT_AS, "VmSize"),
+                   LimitHeadroom(RLIMIT_DATA, "VmData")});
+}
+
+void EnsureMemoryFor(std::uint64_t bytes) {
+  // Asking costs more than a small file's whole load, and a small allocation
+  // that fails still raises bad_alloc.
+  constexpr std::uint64_t kAlwaysGranted = std::uint64_t{32} << 20;
+  if (bytes > kAlwaysGranted && bytes > AvailableMemoryBytes()) throw OutOfMemoryError();
+}
+
+}  // namespace velmora
