@@ -1,9 +1,13 @@
 // The load and save commands, clicked as the user would click them.
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <QFile>
+#include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <cstring>
 
 #include "app/application.h"
@@ -224,6 +228,88 @@ TEST_F(CommandsTest, SavingOverADirectoryIsRefused) {
   Click(form->ButtonSaveRvx, Q(dir.File("folder.rvx")));
   EXPECT_EQ(desktop.errors, QStringList{QStringLiteral("ファイルへのアクセスが拒否されました")});
   EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"folder.rvx", "run.rvx"}));
+}
+
+// A save that cannot finish, whatever stops it: the old file stays byte for
+// byte, no temporary file is left beside it, and the box says why. Each runs
+// in a child, which takes the limit, the mount or the lesser rights with it.
+TEST_F(CommandsTest, SaveThatCannotFinishKeepsTheOldFile) {
+  enum class Fault { FileSizeLimit, FullFileSystem, UnwritableFolder };
+  const struct {
+    const char* name;
+    Fault fault;
+    const char* error;
+  } cases[] = {
+      {"file-size limit", Fault::FileSizeLimit, "ディスクがいっぱいです"},
+      {"full file system", Fault::FullFileSystem, "ディスクがいっぱいです"},
+      {"folder not writable", Fault::UnwritableFolder, "ファイルへのアクセスが拒否されました"},
+  };
+  std::vector<TRunDtRec> records;
+  for (int i = 0; i < 200; ++i) records.push_back(MakeRecord(i, 35 + i * 1e-5L, 139, 0.001 * (i + 1)));
+  const Bytes run = RecordsToBytes(records);  // 25,600 bytes
+  const Bytes old(8192, 0x33);
+  bool mounted = true;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Unit1::ResetState();
+    desktop.errors.clear();
+    Click(form->ButtonLdRvx, Q(File(std::string(c.name) + ".rvx", run)));
+    ASSERT_TRUE(TargetLoaded);
+    const std::string folder = dir.File(std::string(c.name) + " folder");
+    ASSERT_EQ(0, ::mkdir(folder.c_str(), 0777));
+    const std::string path = folder + "/run.rvx";
+
+    auto save = [&] {
+      Click(form->ButtonSaveRvx, Q(path));
+      std::vector<std::string> names;
+      for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+      }
+      std::sort(names.begin(), names.end());
+      std::string outcome = desktop.errors.join("|").toStdString();
+      outcome += ReadBytes(path) == old ? ", old kept:" : ", old changed:";
+      for (const std::string& name : names) outcome += " " + name;
+      return outcome;
+    };
+    std::string outcome;
+    switch (c.fault) {
+      case Fault::FileSizeLimit:
+        WriteBytes(path, old);
+        outcome = RunInChild([&] {
+          std::signal(SIGXFSZ, SIG_IGN);
+          const rlimit limit{12288, 12288};
+          ::setrlimit(RLIMIT_FSIZE, &limit);
+          return save();
+        });
+        break;
+      case Fault::FullFileSystem:
+        // A 64 KiB file system of its own, with room for half the run.
+        outcome = RunInChild([&] {
+          if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+              ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") != 0) {
+            return std::string("<cannot mount>");
+          }
+          WriteBytes(path, old);
+          WriteBytes(folder + "/filler", Bytes(65536 - 8192 - 12288, 0x44));
+          return save();
+        });
+        break;
+      case Fault::UnwritableFolder:
+        WriteBytes(path, old);
+        ASSERT_EQ(0, ::chmod(path.c_str(), 0666));
+        ASSERT_EQ(0, ::chmod(folder.c_str(), 0555));
+        outcome = RunUnprivileged(save);
+        ::chmod(folder.c_str(), 0755);
+        break;
+    }
+    if (outcome == "<cannot mount>") {
+      mounted = false;
+      continue;
+    }
+    const std::string left = c.fault == Fault::FullFileSystem ? " filler run.rvx" : " run.rvx";
+    EXPECT_EQ(outcome, c.error + std::string(", old kept:") + left);
+  }
+  if (!mounted) GTEST_SKIP() << "no full file system: mounting a small tmpfs needs root";
 }
 
 // A write that fails part-way, here at a file-size limit, must leave the old
