@@ -3,8 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <QImage>
 
+#include "common/errors.h"
 #include "form_fixture.h"
 #include "test_files.h"
 
@@ -115,6 +118,16 @@ TEST_F(CourseCommandsTest, OpenFailureIsReportedAndLeavesNoCourseMap) {
   Click(form->ButtonPath, Q(course));
   ASSERT_GT(CoursePixels(SurfaceImage(*form)), 100);
 
+  // Everything the failing click touches is met once before the limit: a
+  // sanitized build checks an object's type the first time through a pipe,
+  // which needs a free descriptor.
+  PaintCounter counter(form->PaintBox1);
+  form->PaintBox1->repaint();
+  counter.paints = 0;
+  ErrorTextOf([] { throw AppError(IoError::FromErrno(EMFILE).what()); });
+  static_cast<TDesktop&>(desktop).ShowError(form.get(), QString(), QString());
+  desktop.errors.clear();
+
   rlimit old{};
   ASSERT_EQ(0, ::getrlimit(RLIMIT_NOFILE, &old));
   const int lowestFree = ::dup(0);
@@ -122,7 +135,6 @@ TEST_F(CourseCommandsTest, OpenFailureIsReportedAndLeavesNoCourseMap) {
   ::close(lowestFree);
   const rlimit tight{static_cast<rlim_t>(lowestFree), old.rlim_max};
   ASSERT_EQ(0, ::setrlimit(RLIMIT_NOFILE, &tight));
-  PaintCounter counter(form->PaintBox1);
   Click(form->ButtonPath, Q(course));
   ::setrlimit(RLIMIT_NOFILE, &old);
 

@@ -14,7 +14,6 @@ QColor ToQColor(TColor color) { return QColor::fromRgb(static_cast<QRgb>(color))
 TPainterCanvas::TPainterCanvas(QPainter& painter) : painter_(painter) {
   painter_.setRenderHint(QPainter::Antialiasing, false);
   painter_.setBrush(Qt::NoBrush);
-  polyline_.reserve(kPolylineChunk);
   polyline_.push_back(QPoint(0, 0));
 }
 

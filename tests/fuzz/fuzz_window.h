@@ -1,0 +1,43 @@
+// The real window, never shown, for the fuzz harnesses: its dialogs answer
+// with a scratch file, its error box counts, and its surface is painted into
+// a small image.
+#pragma once
+
+#include <QImage>
+#include <QString>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "app/TForm1.h"
+#include "app/desktop.h"
+
+namespace velmora::fuzz {
+
+class TQuietDesktop : public TDesktop {
+ public:
+  QString answer;  // every file dialog chooses this
+  QString RunFileDialog(QWidget*, const TFileDialog&) override { return answer; }
+  void ShowError(QWidget*, const QString&, const QString&) override {}
+  bool AskYesNo(QWidget*, const QString&, const QString&) override { return true; }
+};
+
+// Creates the application (offscreen) and the window once per process.
+TForm1& Window();
+TQuietDesktop& Desktop();
+
+// A file in a scratch folder of this process (in memory where /dev/shm is).
+std::string ScratchFile(const std::string& name);
+void WriteFile(const std::string& path, const std::uint8_t* data, std::size_t size);
+
+// Runs one command as the window runs it: its errors end it and go no further.
+void RunCommand(TForm1& form, void (TForm1::*handler)(), const std::string& answer);
+
+// Paints the surface at width x height into an image, as an expose would.
+QImage PaintSurface(TForm1& form, int width, int height);
+
+// A small well-formed run: a loop of fixes around a point.
+std::string WriteSmallRun(const std::string& name, int records, long double lat, long double lon,
+                          long double latStep, long double lonStep);
+
+}  // namespace velmora::fuzz
