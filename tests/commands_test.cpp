@@ -77,8 +77,12 @@ TEST_F(CommandsTest, FailedBaseLoadEmptiesTheViewAndKeepsRefLat) {
     if (c.sparseSize) {
       ASSERT_EQ(0, ::truncate(bad.c_str(), c.sparseSize));
     }
+    PaintCounter counter(form->PaintBox1);
     Click(form->ButtonLdBas, Q(bad));
     EXPECT_FALSE(BaseLoaded);
+    // Redrawn even when the load raised: the old base must not stay on show
+    // around the error box.
+    EXPECT_GE(counter.paints, 1);
     EXPECT_EQ(RefLat, 35.5L);
     EXPECT_EQ(ViewExtent.ViewMinLat, 90);
     EXPECT_EQ(ViewExtent.ViewMaxLat, -90);
@@ -217,9 +221,11 @@ TEST_F(CommandsTest, RejectedTargetStillPresetsTheSaveNameButAFailedLoadDoesNot)
   const QString rejected = Q(File("short.rvx", Bytes(130, 1)));
   Click(form->ButtonLdRvx, rejected);
   EXPECT_EQ(form->SaveDialog1.FileName, rejected);
+  PaintCounter counter(form->PaintBox1);
   Click(form->ButtonLdRvx, Q(File("zero.rvx", ZeroTimeRun())));
   EXPECT_EQ(form->SaveDialog1.FileName, rejected);
   EXPECT_EQ(desktop.errors.size(), 1);
+  EXPECT_GE(counter.paints, 1) << "the target that failed is taken off the surface";
 }
 
 TEST_F(CommandsTest, SavingOverADirectoryIsRefused) {

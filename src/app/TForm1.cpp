@@ -125,15 +125,26 @@ void TForm1::LoadBaseTrack(const QString& path) {
 
 void TForm1::LoadTargetTrack(const QString& path) { LoadTrack(LocalPath(path), TargetTrack, TargetLoaded); }
 
+void TForm1::RepaintIfItFails(const std::function<void()>& load) {
+  try {
+    load();
+  } catch (...) {
+    // The slot or the course map is gone by now; take it off the surface
+    // too, or it would stay wherever the error box does not cover it.
+    Repaint();
+    throw;
+  }
+}
+
 void TForm1::ButtonLdBasClick() {
   if (!OpenDialog1.Execute()) return;
-  LoadBaseTrack(OpenDialog1.FileName);
+  RepaintIfItFails([this] { LoadBaseTrack(OpenDialog1.FileName); });
   Repaint();
 }
 
 void TForm1::ButtonLdRvxClick() {
   if (!OpenDialog2.Execute()) return;
-  LoadTargetTrack(OpenDialog2.FileName);
+  RepaintIfItFails([this] { LoadTargetTrack(OpenDialog2.FileName); });
   // Offered for saving even when the file was not accepted.
   SaveDialog1.FileName = OpenDialog2.FileName;
   Repaint();
@@ -176,15 +187,9 @@ void TForm1::ButtonPathClick() {
   const QString name = FromLocalPath(ChangeFileExt(LocalPath(OpenDialog3.FileName), ".pth"));
   OpenDialog3.FileName = name;
   bool replaced = false;
-  try {
-    // The full path goes into the text of an open failure.
-    replaced = LoadCourseMap(LocalPath(QFileInfo(name).absoluteFilePath()), Paths, PathCount);
-  } catch (...) {
-    // The old course map is gone by now; take it off the surface too, or
-    // part of it would stay wherever the error box did not cover it.
-    Repaint();
-    throw;
-  }
+  // The full path goes into the text of an open failure.
+  RepaintIfItFails(
+      [&] { replaced = LoadCourseMap(LocalPath(QFileInfo(name).absoluteFilePath()), Paths, PathCount); });
   if (replaced) Repaint();
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 #include <string>
 
 #include "app/desktop.h"
@@ -45,6 +46,8 @@ class TForm1 : public QWidget, public Ui::TForm1 {
 
   // Redraws the drawing surface at once, before the command returns.
   void Repaint();
+  // Runs a load and repaints if it raises, before the error reaches the box.
+  void RepaintIfItFails(const std::function<void()>& load);
 
   TDesktop& desktop_;
 };
