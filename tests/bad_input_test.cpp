@@ -23,10 +23,6 @@ namespace {
 
 using namespace velmora::Unit1;
 
-constexpr QRgb kBlackPx = 0xFF000000;
-constexpr QRgb kRedPx = 0xFFFF0000;
-constexpr QRgb kCoursePx = 0xFFE8E8E8;
-
 constexpr Extended kNaN = std::numeric_limits<Extended>::quiet_NaN();
 constexpr Extended kInf = std::numeric_limits<Extended>::infinity();
 
@@ -35,8 +31,6 @@ const char kInvalidOp[] = "不正な浮動小数点数演算命令";
 // The centre of the 800 x 512 grid on the 854 x 562 surface.
 constexpr int kCentreX = 27 + 400;
 constexpr int kCentreY = 25 + 256;
-
-std::string Hex(QRgb rgb) { return QString::number(rgb & 0xFFFFFF, 16).toStdString(); }
 
 struct Spread {
   int count = 0;
@@ -205,15 +199,8 @@ void NothingRunsOffSideways(const QImage& image) {
   EXPECT_GT(acrossTop, 0);
 }
 
-class BadInputTest : public FormTest {
+class BadInputTest : public FormFileTest {
  protected:
-  ScratchDir dir;
-
-  std::string File(const std::string& name, const Bytes& bytes) {
-    const std::string path = dir.File(name);
-    WriteBytes(path, bytes);
-    return path;
-  }
   void Fresh() {
     Unit1::ResetState();
     desktop.errors.clear();

@@ -29,15 +29,7 @@ Bytes ThreeFixes(Extended firstLat) {
 
 Bytes ZeroTimeRun() { return RecordsToBytes({MakeRecord(0, 1, 2, 0.0, 0.5L)}); }
 
-class CommandsTest : public FormTest {
- protected:
-  ScratchDir dir;
-  std::string File(const std::string& name, const Bytes& bytes) {
-    const std::string path = dir.File(name);
-    WriteBytes(path, bytes);
-    return path;
-  }
-};
+using CommandsTest = FormFileTest;
 
 TEST_F(CommandsTest, BaseLoadSetsReferenceLatitudeAndExtent) {
   Click(form->ButtonLdBas, Q(File("base.rvx", ThreeFixes(35.5L))));

@@ -16,14 +16,7 @@ namespace {
 
 using namespace velmora::Unit1;
 
-constexpr QRgb kCoursePx = 0xFFE8E8E8;
-
-int CoursePixels(const QImage& image) {
-  int n = 0;
-  for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x) n += image.pixel(x, y) == kCoursePx;
-  return n;
-}
+int CoursePixels(const QImage& image) { return CountOf(image, kCoursePx); }
 
 // Two edges a little inside the run of Square().
 const char kTwoEdges[] =

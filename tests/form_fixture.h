@@ -18,6 +18,7 @@
 #include "app/desktop.h"
 #include "app/unit1.h"
 #include "shown_window.h"
+#include "test_files.h"
 
 namespace velmora::testing {
 
@@ -68,6 +69,23 @@ inline QImage SurfaceImage(TForm1& form) {
   return form.Panel2->grab(box).toImage().convertToFormat(QImage::Format_RGB32);
 }
 
+// The surface's colours as they come out of SurfaceImage.
+constexpr QRgb kWhitePx = 0xFFFFFFFF;
+constexpr QRgb kGridPx = 0xFFE0E0E0;
+constexpr QRgb kCoursePx = 0xFFE8E8E8;
+constexpr QRgb kBlackPx = 0xFF000000;
+constexpr QRgb kRedPx = 0xFFFF0000;
+
+inline std::string Hex(QRgb rgb) { return QString::number(rgb & 0xFFFFFF, 16).toStdString(); }
+
+// How many pixels of the image have the colour.
+inline int CountOf(const QImage& image, QRgb colour) {
+  int n = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) n += image.pixel(x, y) == colour;
+  return n;
+}
+
 class FormTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -89,6 +107,18 @@ class FormTest : public ::testing::Test {
 
   ScriptedDesktop desktop;
   std::unique_ptr<TForm1> form;
+};
+
+// A form test with a scratch folder for the files it loads and saves.
+class FormFileTest : public FormTest {
+ protected:
+  ScratchDir dir;
+  // Writes bytes to a file of that name in the folder; returns its path.
+  std::string File(const std::string& name, const Bytes& bytes) {
+    const std::string path = dir.File(name);
+    WriteBytes(path, bytes);
+    return path;
+  }
 };
 
 }  // namespace velmora::testing

@@ -16,21 +16,6 @@ namespace {
 
 using namespace velmora::Unit1;
 
-constexpr QRgb kWhitePx = 0xFFFFFFFF;
-constexpr QRgb kGridPx = 0xFFE0E0E0;
-constexpr QRgb kCoursePx = 0xFFE8E8E8;
-constexpr QRgb kBlackPx = 0xFF000000;
-constexpr QRgb kRedPx = 0xFFFF0000;
-
-std::string Hex(QRgb rgb) { return QString::number(rgb & 0xFFFFFF, 16).toStdString(); }
-
-int CountOf(const QImage& image, QRgb colour) {
-  int n = 0;
-  for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x) n += image.pixel(x, y) == colour;
-  return n;
-}
-
 // A closed rectangle of fixes around (lat0..lat1, lon0..lon1), `perSide`
 // fixes a side, starting at the south-west corner.
 std::vector<TRunDtRec> Loop(Extended lat0, Extended lat1, Extended lon0, Extended lon1, int perSide = 50) {
