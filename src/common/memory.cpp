@@ -54,22 +54,57 @@ std::uint64_t SystemAvailable() {
   return swap == kUnknown ? available : available + swap;
 }
 
-// The tightest memory.max of this process's cgroup (v2) and its parents.
-std::uint64_t CgroupAvailable() {
-  std::ifstream in("/proc/self/cgroup");
-  std::string line;
-  std::string group;
-  while (std::getline(in, line)) {
-    if (line.compare(0, 3, "0::") == 0) group = line.substr(3);
+// The files of a memory controller: version 2, or version 1's "memory".
+struct TCgroupFiles {
+  const char* root;
+  const char* limit;
+  const char* usage;
+  const char* cacheKey;  // in memory.stat: file cache, given back first
+};
+constexpr TCgroupFiles kCgroupV2{"/sys/fs/cgroup", "memory.max", "memory.current", "file"};
+constexpr TCgroupFiles kCgroupV1{"/sys/fs/cgroup/memory", "memory.limit_in_bytes", "memory.usage_in_bytes",
+                                 "total_cache"};
+
+std::uint64_t CgroupUsed(const TCgroupFiles& files, const std::string& dir) {
+  const std::uint64_t usage = FileNumber(dir + "/" + files.usage);
+  if (usage == kUnknown) return kUnknown;
+  std::ifstream stat(dir + "/memory.stat");
+  std::string key;
+  std::uint64_t value = 0;
+  while (stat >> key >> value) {
+    if (key == files.cacheKey) return value < usage ? usage - value : 0;
   }
+  return usage;
+}
+
+// The tightest limit of a cgroup and its parents, less what each uses.
+std::uint64_t CgroupHeadroom(const TCgroupFiles& files, std::string group) {
   if (group.empty() || group.find("..") != std::string::npos) return kUnknown;
   std::uint64_t least = kUnknown;
   for (;;) {
-    const std::string dir = "/sys/fs/cgroup" + (group == "/" ? std::string() : group);
-    least = std::min(least, Headroom(FileNumber(dir + "/memory.max"), FileNumber(dir + "/memory.current")));
-    if (group == "/" || group.empty()) break;
+    const std::string dir = files.root + (group == "/" ? std::string() : group);
+    least = std::min(least, Headroom(FileNumber(dir + "/" + files.limit), CgroupUsed(files, dir)));
+    if (group == "/") break;
     const std::size_t slash = group.rfind('/');
     group = slash == 0 || slash == std::string::npos ? "/" : group.substr(0, slash);
+  }
+  return least;
+}
+
+// From /proc/self/cgroup: "0::<path>" for version 2, "<n>:memory:<path>"
+// (or a list of controllers with memory among them) for version 1.
+std::uint64_t CgroupAvailable() {
+  std::ifstream in("/proc/self/cgroup");
+  std::string line;
+  std::uint64_t least = kUnknown;
+  while (std::getline(in, line)) {
+    const std::size_t first = line.find(':');
+    const std::size_t second = first == std::string::npos ? first : line.find(':', first + 1);
+    if (second == std::string::npos) continue;
+    const std::string controllers = "," + line.substr(first + 1, second - first - 1) + ",";
+    const std::string group = line.substr(second + 1);
+    if (controllers == ",,") least = std::min(least, CgroupHeadroom(kCgroupV2, group));
+    if (controllers.find(",memory,") != std::string::npos) least = std::min(least, CgroupHeadroom(kCgroupV1, group));
   }
   return least;
 }
