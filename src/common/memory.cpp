@@ -15,11 +15,18 @@ namespace {
 
 constexpr std::uint64_t kUnknown = UINT64_MAX;
 
-// The value of a "Key:   123 kB" line of a /proc file, in bytes.
-std::uint64_t ProcField(const char* file, const std::string& key) {
+std::string ReadAll(const char* file) {
   std::ifstream in(file);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The value of a "Key:   123 kB" line of a /proc file's text, in bytes.
+std::uint64_t ProcField(const std::string& text, const std::string& key) {
+  std::istringstream lines(text);
   std::string line;
-  while (std::getline(in, line)) {
+  while (std::getline(lines, line)) {
     if (line.compare(0, key.size() + 1, key + ":") != 0) continue;
     std::istringstream fields(line.substr(key.size() + 1));
     std::uint64_t value = 0;
@@ -48,8 +55,9 @@ std::uint64_t Headroom(std::uint64_t limit, std::uint64_t used) {
 }
 
 std::uint64_t SystemAvailable() {
-  const std::uint64_t available = ProcField("/proc/meminfo", "MemAvailable");
-  const std::uint64_t swap = ProcField("/proc/meminfo", "SwapFree");
+  const std::string meminfo = ReadAll("/proc/meminfo");
+  const std::uint64_t available = ProcField(meminfo, "MemAvailable");
+  const std::uint64_t swap = ProcField(meminfo, "SwapFree");
   if (available == kUnknown) return kUnknown;
   return swap == kUnknown ? available : available + swap;
 }
@@ -112,7 +120,7 @@ std::uint64_t CgroupAvailable() {
 std::uint64_t LimitHeadroom(int resource, const char* usedKey) {
   rlimit limit{};
   if (::getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return kUnknown;
-  return Headroom(limit.rlim_cur, ProcField("/proc/self/status", usedKey));
+  return Headroom(limit.rlim_cur, ProcField(ReadAll("/proc/self/status"), usedKey));
 }
 
 }  // namespace
