@@ -1,45 +1,20 @@
 #include "fuzz_window.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <QApplication>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <vector>
 
 #include "app/application.h"
 #include "common/errors.h"
-#include "rundata/run_record.h"
+#include "test_files.h"
 
 namespace velmora::fuzz {
 
 namespace {
 
-std::string MakeScratchDir() {
-  std::string base = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
-  std::string pattern = base + "/velmora-fuzz-XXXXXX";
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  if (!::mkdtemp(buffer.data())) {
-    std::perror("velmora fuzz: mkdtemp");
-    std::abort();
-  }
-  return buffer.data();
-}
-
-const std::string& ScratchDir() {
-  // Never destroyed: the clean-up at exit still needs the name.
-  static const std::string* dir = [] {
-    const auto* made = new std::string(MakeScratchDir());
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(ScratchDir(), ignored);
-    });
-    return made;
-  }();
-  return *dir;
+// Removed with what it holds when the process ends normally.
+const testing::ScratchDir& Scratch() {
+  static const testing::ScratchDir dir;
+  return dir;
 }
 
 }  // namespace
@@ -64,18 +39,10 @@ TForm1& Window() {
   return *form;
 }
 
-std::string ScratchFile(const std::string& name) { return ScratchDir() + "/" + name; }
+std::string ScratchFile(const std::string& name) { return Scratch().File(name); }
 
 void WriteFile(const std::string& path, const std::uint8_t* data, std::size_t size) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) std::abort();
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t put = ::write(fd, data + done, size - done);
-    if (put <= 0) std::abort();
-    done += static_cast<std::size_t>(put);
-  }
-  ::close(fd);
+  testing::WriteBytes(path, testing::Bytes(data, data + size));
 }
 
 void RunCommand(TForm1& form, void (TForm1::*handler)(), const std::string& answer) {
@@ -97,20 +64,14 @@ QImage PaintSurface(TForm1& form, int width, int height) {
 
 std::string WriteSmallRun(const std::string& name, int records, long double lat, long double lon,
                           long double latStep, long double lonStep) {
-  std::vector<TRunDtRec> run(static_cast<std::size_t>(records));
+  std::vector<TRunDtRec> run;
   for (int i = 0; i < records; ++i) {
-    TRunDtRec& rec = run[static_cast<std::size_t>(i)];
-    for (std::size_t b = 0; b < TRunDtRec::kSize; ++b) rec.Bytes[b] = static_cast<std::uint8_t>(i * 7 + b);
     const int corner = i % 4;
-    rec.SetTime(0.0001 * (i + 1));
-    rec.SetLat(lat + (corner == 1 || corner == 2 ? latStep : 0));
-    rec.SetLon(lon + (corner >= 2 ? lonStep : 0));
-    rec.SetAlt(10 + i);
-    rec.SetSpeed(30 + i % 5);
-    rec.SetDist(0.01L * (i + 1));
+    run.push_back(testing::MakeRecord(i, lat + (corner == 1 || corner == 2 ? latStep : 0),
+                                      lon + (corner >= 2 ? lonStep : 0), 0.0001 * (i + 1), 0.01L * (i + 1)));
   }
   const std::string path = ScratchFile(name);
-  WriteFile(path, reinterpret_cast<const std::uint8_t*>(run.data()), run.size() * TRunDtRec::kSize);
+  testing::WriteBytes(path, testing::RecordsToBytes(run));
   return path;
 }
 

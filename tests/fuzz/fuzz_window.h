@@ -26,7 +26,8 @@ class TQuietDesktop : public TDesktop {
 TForm1& Window();
 TQuietDesktop& Desktop();
 
-// A file in a scratch folder of this process (in memory where /dev/shm is).
+// A file in a scratch folder of this process, under $TMPDIR (scripts/fuzz
+// points it at /dev/shm).
 std::string ScratchFile(const std::string& name);
 void WriteFile(const std::string& path, const std::uint8_t* data, std::size_t size);
 
