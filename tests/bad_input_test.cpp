@@ -13,6 +13,7 @@
 #include <optional>
 #include <random>
 
+#include "common/ground.h"
 #include "correct/nudge.h"
 #include "form_fixture.h"
 #include "test_files.h"
@@ -111,8 +112,8 @@ Bytes OneFix() { return RecordsToBytes({MakeRecord(0, 35.0005L, 139.0005L, 0.002
 // fix's latitude, every Lat plus the north step, the x87's sums of what was
 // read, whatever that was. No other byte differs.
 Bytes AfterEastAndNorth(Bytes bytes, bool eastMoved) {
-  const Extended eastStep = LonStepDegrees(DecodeExtended(bytes.data() + kLat), 1);
-  const Extended northStep = LatStepDegrees(1);
+  const Extended eastStep = LonDegreesOf(DecodeExtended(bytes.data() + kLat), 1);
+  const Extended northStep = LatDegreesOf(1);
   for (std::size_t r = 0; r < bytes.size(); r += TRunDtRec::kSize) {
     std::uint8_t* rec = bytes.data() + r;
     if (eastMoved) EncodeExtended(rec + kLon, DecodeExtended(rec + kLon) + eastStep);

@@ -70,28 +70,49 @@ TEST(FileName, ExtractFileNameTakesThePartAfterTheLastSlash) {
   EXPECT_EQ(ExtractFileName("/a/b/"), "");
 }
 
-TEST(Errors, IoErrorsNameTheirCauseInJapanese) {
-  const struct {
-    int err;
-    int code;
-    const char* text;
-  } cases[] = {
-      {ENOENT, 2, "ファイルが見つかりません"},
-      {ENAMETOOLONG, 3, "ファイル名の指定が間違っています"},
-      {EMFILE, 4, "オープンしたファイルが多すぎます"},
-      {EACCES, 5, "ファイルへのアクセスが拒否されました"},
-      {EROFS, 5, "ファイルへのアクセスが拒否されました"},
-      {ENOSPC, 101, "ディスクがいっぱいです"},
-      {EFBIG, 101, "ディスクがいっぱいです"},
-      {EIO, EIO, "I/O エラー (5)"},
-      {EBUSY, EBUSY, "I/O エラー (16)"},
-  };
-  for (const auto& c : cases) {
-    const IoError error = IoError::FromErrno(c.err);
-    EXPECT_EQ(error.Code(), c.code) << c.err;
-    EXPECT_STREQ(error.what(), c.text) << c.err;
-  }
-  EXPECT_STREQ(IoError(103).what(), "I/O エラー (103)");
+struct IoErrnoCase {
+  const char* name;
+  int err;
+  int code;
+  const char* text;
+};
+
+class IoErrorFromErrno : public ::testing::TestWithParam<IoErrnoCase> {};
+
+TEST_P(IoErrorFromErrno, KeepsTheTableCodeAndTheErrnoApartAndNamesTheCauseInJapanese) {
+  const IoErrnoCase& c = GetParam();
+  const IoError error = IoError::FromErrno(c.err);
+  EXPECT_EQ(error.Code(), c.code);
+  EXPECT_EQ(error.Errno(), c.err);
+  EXPECT_STREQ(error.what(), c.text);
+}
+
+// EIO is 5, the table's code for "access denied": only the split keeps the
+// two apart.
+INSTANTIATE_TEST_SUITE_P(
+    Errors, IoErrorFromErrno,
+    ::testing::Values(IoErrnoCase{"NoSuchFile", ENOENT, IoError::kFileNotFound, "ファイルが見つかりません"},
+                      IoErrnoCase{"NameTooLong", ENAMETOOLONG, IoError::kBadFileName, "ファイル名の指定が間違っています"},
+                      IoErrnoCase{"TooManyOpen", EMFILE, IoError::kTooManyOpenFiles, "オープンしたファイルが多すぎます"},
+                      IoErrnoCase{"Permission", EACCES, IoError::kAccessDenied, "ファイルへのアクセスが拒否されました"},
+                      IoErrnoCase{"ReadOnlyFileSystem", EROFS, IoError::kAccessDenied, "ファイルへのアクセスが拒否されました"},
+                      IoErrnoCase{"NoSpace", ENOSPC, IoError::kDiskFull, "ディスクがいっぱいです"},
+                      IoErrnoCase{"FileTooBig", EFBIG, IoError::kDiskFull, "ディスクがいっぱいです"},
+                      IoErrnoCase{"GeneralIo", EIO, IoError::kSystemError, "I/O エラー (5)"},
+                      IoErrnoCase{"Busy", EBUSY, IoError::kSystemError, "I/O エラー (16)"}),
+    [](const ::testing::TestParamInfo<IoErrnoCase>& info) { return std::string(info.param.name); });
+
+TEST(Errors, ATableCodeWithoutItsOwnTextShowsItsNumber) {
+  const IoError error(103);
+  EXPECT_STREQ(error.what(), "I/O エラー (103)");
+  EXPECT_EQ(error.Code(), 103);
+  EXPECT_EQ(error.Errno(), 0);
+}
+
+TEST(Errors, CannotOpenNamesThePathAndTheCause) {
+  const CannotOpenError error("/tmp/コース.pth", EACCES);
+  EXPECT_STREQ(error.what(), "ファイル \"/tmp/コース.pth\". ファイルへのアクセスが拒否されました は開けません");
+  EXPECT_EQ(error.Errno(), EACCES);
 }
 
 TEST(AverageSpeed, IsDistancePerHour) {

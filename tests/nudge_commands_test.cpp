@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "app/application.h"
+#include "common/ground.h"
 #include "correct/nudge.h"
 #include "form_fixture.h"
 #include "test_files.h"
@@ -62,7 +63,7 @@ TEST_F(NudgeCommandsTest, ArrowsDoNothingWithoutALoadedTarget) {
 TEST_F(NudgeCommandsTest, EachClickMovesByTheSelectedStepAndRepaintsAtOnce) {
   LoadTarget(SmallRun(35.0L));
   PaintCounter counter(form->PaintBox1);
-  const Extended metre = LatStepDegrees(1);
+  const Extended metre = LatDegreesOf(1);
   const struct {
     int index;
     Extended metres;
@@ -157,8 +158,8 @@ TEST_F(NudgeCommandsTest, SavedFileDiffersOnlyInCoordinateBytes) {
   // 10 m east less 10 cm west, 5 m north.
   TRunDtRec first;
   std::copy(saved.begin(), saved.begin() + TRunDtRec::kSize, first.Bytes);
-  EXPECT_NEAR(static_cast<double>((first.Lat() - 35.0L) / LatStepDegrees(1)), 5.0, 1e-9);
-  EXPECT_NEAR(static_cast<double>((first.Lon() - 139.7L) / LonStepDegrees(35.0L, 1)), 9.9, 1e-6);
+  EXPECT_NEAR(static_cast<double>((first.Lat() - 35.0L) / LatDegreesOf(1)), 5.0, 1e-9);
+  EXPECT_NEAR(static_cast<double>((first.Lon() - 139.7L) / LonDegreesOf(35.0L, 1)), 9.9, 1e-6);
 }
 
 }  // namespace

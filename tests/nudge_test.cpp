@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/errors.h"
+#include "common/ground.h"
 #include "test_files.h"
 
 namespace velmora {
@@ -76,7 +77,7 @@ TEST(Nudge, StepsInDegreesMatchHighPrecisionValues) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const Extended got = c.east ? LonStepDegrees(c.phi0, c.metres) : LatStepDegrees(c.metres);
+    const Extended got = c.east ? LonDegreesOf(c.phi0, c.metres) : LatDegreesOf(c.metres);
     EXPECT_TRUE(WithinUlps(got, c.degrees, 4)) << got << " vs " << c.degrees;
   }
 }
@@ -85,8 +86,8 @@ TEST(Nudge, EastStepIsTwiceTheNorthStepAtSixtyDegrees) {
   for (int index = 0; index < 6; ++index) {
     const Extended d = StepMetres(index);
     SCOPED_TRACE(index);
-    EXPECT_TRUE(WithinUlps(LonStepDegrees(60, d), 2 * LatStepDegrees(d), 4));
-    EXPECT_TRUE(WithinUlps(LonStepDegrees(-60, d), 2 * LatStepDegrees(d), 4));
+    EXPECT_TRUE(WithinUlps(LonDegreesOf(60, d), 2 * LatDegreesOf(d), 4));
+    EXPECT_TRUE(WithinUlps(LonDegreesOf(-60, d), 2 * LatDegreesOf(d), 4));
   }
 }
 
@@ -94,7 +95,7 @@ TEST(Nudge, AtTheEquatorEastAndNorthStepsAreIdentical) {
   // cos 0 is exactly 1, so the two formulas must agree to the last bit.
   for (int index = 0; index < 6; ++index) {
     SCOPED_TRACE(index);
-    EXPECT_EQ(LonStepDegrees(0, StepMetres(index)), LatStepDegrees(StepMetres(index)));
+    EXPECT_EQ(LonDegreesOf(0, StepMetres(index)), LatDegreesOf(StepMetres(index)));
   }
   // And through a whole nudge: from (0, 0) each axis ends on the step itself.
   for (int index : {0, 2, 5}) {

@@ -381,7 +381,7 @@ int main(int argc, char** argv) {
   try {
     return velmora::Run(argv[1]);
   } catch (const velmora::IoError& e) {
-    std::fprintf(stderr, "make_examples: I/O error %d writing to %s\n", e.Code(), argv[1]);
+    std::fprintf(stderr, "make_examples: I/O error (errno %d) writing to %s\n", e.Errno(), argv[1]);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "make_examples: %s\n", e.what());
   }

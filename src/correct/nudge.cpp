@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/errors.h"
+#include "common/ground.h"
 
 namespace velmora {
 
@@ -49,18 +50,11 @@ Extended StepMetres(int index) {
   return 1;
 }
 
-Extended LonStepDegrees(Extended phi0, Extended d) {
-  const Extended k = std::cos(phi0 / 180 * Pi) * EarthRadius;  // metres per radian of longitude
-  return d / (k * Pi) * 180;
-}
-
-Extended LatStepDegrees(Extended d) { return d / (EarthRadius * Pi) * 180; }
-
 void NudgeTrack(TLapDtRec& track, TNudge direction, int stepIndex) {
   if (track.Count <= 0) return;
   const Extended d = StepMetres(stepIndex);
   const bool alongLon = direction == TNudge::East || direction == TNudge::West;
-  Extended delta = alongLon ? LonStepDegrees(track.Data[0].Lat(), d) : LatStepDegrees(d);
+  Extended delta = alongLon ? LonDegreesOf(track.Data[0].Lat(), d) : LatDegreesOf(d);
   // A NaN or infinite first latitude would otherwise overwrite every
   // longitude with NaN in one click.
   if (!std::isfinite(delta)) throw FloatError(FloatFault::InvalidOp);

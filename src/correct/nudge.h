@@ -13,12 +13,6 @@ enum class TNudge { East, West, South, North };
 // including none (-1), means 1 m.
 Extended StepMetres(int index);
 
-// d metres in degrees of longitude at latitude phi0.
-Extended LonStepDegrees(Extended phi0, Extended d);
-
-// d metres in degrees of latitude.
-Extended LatStepDegrees(Extended d);
-
 // Moves every record of the track by the step for stepIndex and recomputes
 // the two bounds of the moved axis. Only the Lon (east, west) or the Lat
 // (south, north) bytes of the records change. A step that is not finite

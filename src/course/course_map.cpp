@@ -2,13 +2,13 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <vector>
 
 #include "common/errors.h"
 #include "common/file_handle.h"
+#include "common/io.h"
 #include "common/memory.h"
 #include "course/text_utils.h"
 
@@ -54,21 +54,9 @@ void ParseCourseMap(std::string_view text, TPaths& paths) {
   });
 }
 
-namespace {
-
-bool IsRegularFile(const std::string& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-}  // namespace
-
 std::string ReadCourseFile(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    const std::string reason = IoError::FromErrno(errno).what();
-    throw AppError("ファイル \"" + path + "\". " + reason + " は開けません");
-  }
+  if (fd < 0) throw CannotOpenError(path, errno);
   FileHandle file(fd);
 
   std::string text;
@@ -81,13 +69,9 @@ std::string ReadCourseFile(const std::string& path) {
   // meanwhile is read as it is.
   char block[1 << 16];
   for (;;) {
-    const ssize_t got = ::read(file.fd(), block, sizeof block);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      throw IoError::FromErrno(errno);
-    }
+    const std::size_t got = ReadSome(file.fd(), block, sizeof block);
     if (got == 0) break;
-    text.append(block, static_cast<std::size_t>(got));
+    text.append(block, got);
   }
   return text;
 }

@@ -19,7 +19,7 @@ void ForEachLine(std::string_view text, const std::function<void(std::string_vie
 // still open at the end keeps its points.
 void ParseCourseMap(std::string_view text, TPaths& paths);
 
-// The whole file's bytes. A file that cannot be opened raises AppError
+// The whole file's bytes. A file that cannot be opened raises CannotOpenError
 // "ファイル "<path>". <reason> は開けません"; a read failure after that
 // raises IoError.
 std::string ReadCourseFile(const std::string& path);

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "common/ground.h"
+
 namespace velmora {
 
 namespace {
@@ -41,7 +43,7 @@ TGridArea GridArea(int width, int height) {
 
 TProjection::TProjection(const TViewExtent& extent, Extended refLat, int width, int height)
     : grid_(GridArea(width, height)) {
-  const Extended k = std::cos(refLat / 180 * Pi) * EarthRadius;
+  const Extended k = MetresPerRadianOfLon(refLat);
   minLat_ = extent.ViewMinLat;
   minLon_ = extent.ViewMinLon;
   dLat_ = extent.ViewMaxLat - extent.ViewMinLat;
@@ -49,11 +51,11 @@ TProjection::TProjection(const TViewExtent& extent, Extended refLat, int width, 
   // An axis without size would divide by zero below; give it a small ground
   // size around its centre instead.
   if (dLat_ == 0) {
-    dLat_ = kDegenerateSpanMetres / (EarthRadius * Pi) * 180;
+    dLat_ = LatDegreesOf(kDegenerateSpanMetres);
     minLat_ = extent.ViewMinLat - dLat_ / 2;
   }
   if (dLon_ == 0) {
-    dLon_ = kDegenerateSpanMetres / (k * Pi) * 180;
+    dLon_ = LonDegreesOf(refLat, kDegenerateSpanMetres);
     minLon_ = extent.ViewMinLon - dLon_ / 2;
   }
   const Extended hM = Pi * EarthRadius * (dLat_ / 180);

@@ -1,0 +1,44 @@
+#include "common/io.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "common/errors.h"
+
+namespace velmora {
+
+std::size_t ReadSome(int fd, void* data, std::size_t size) {
+  for (;;) {
+    const ssize_t got = ::read(fd, data, size);
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno != EINTR) throw IoError::FromErrno(errno);
+  }
+}
+
+void WriteAll(int fd, const void* data, std::size_t size) {
+  // Linux writes at most about 2 GiB per call; larger runs go in pieces.
+  constexpr std::size_t kMaxChunk = std::size_t{1} << 30;
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  while (size > 0) {
+    const ssize_t put = ::write(fd, bytes, std::min(size, kMaxChunk));
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      throw IoError::FromErrno(errno);
+    }
+    if (put == 0) throw IoError(IoError::kDiskFull);
+    bytes += put;
+    size -= static_cast<std::size_t>(put);
+  }
+}
+
+bool IsRegularFile(const std::string& path, std::uint64_t* size) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  if (size != nullptr) *size = static_cast<std::uint64_t>(info.st_size);
+  return true;
+}
+
+}  // namespace velmora
