@@ -21,7 +21,6 @@
 #include "view/projection.h"
 
 using namespace velmora;
-using namespace velmora::Unit1;
 
 namespace {
 
@@ -116,14 +115,16 @@ void TForm1::Repaint() { PaintBox1->repaint(); }
 void TForm1::LoadBaseTrack(const QString& path) {
   // Every attempt starts a fresh view; a failed one leaves it empty and
   // RefLat as it was.
-  ResetExtent(ViewExtent);
-  LoadTrack(LocalPath(path), BaseTrack, BaseLoaded);
-  if (!BaseLoaded) return;
-  RefLat = BaseTrack.Data[0].Lat();
-  MergeBounds(ViewExtent, BaseTrack);
+  ResetExtent(Unit1::ViewExtent);
+  LoadTrack(LocalPath(path), Unit1::BaseTrack, Unit1::BaseLoaded);
+  if (!Unit1::BaseLoaded) return;
+  Unit1::RefLat = Unit1::BaseTrack.Data[0].Lat();
+  MergeBounds(Unit1::ViewExtent, Unit1::BaseTrack);
 }
 
-void TForm1::LoadTargetTrack(const QString& path) { LoadTrack(LocalPath(path), TargetTrack, TargetLoaded); }
+void TForm1::LoadTargetTrack(const QString& path) {
+  LoadTrack(LocalPath(path), Unit1::TargetTrack, Unit1::TargetLoaded);
+}
 
 void TForm1::RepaintIfItFails(const std::function<void()>& load) {
   try {
@@ -153,7 +154,7 @@ void TForm1::ButtonLdRvxClick() {
 void TForm1::ButtonSaveRvxClick() {
   // Without a loaded target the slot holds an earlier file's records or none;
   // writing them would replace the file just named with another run.
-  if (!TargetLoaded) return;
+  if (!Unit1::TargetLoaded) return;
   if (!SaveDialog1.Execute()) return;
   const QString chosen = SaveDialog1.FileName;
   const QString name = FromLocalPath(ChangeFileExt(LocalPath(chosen), ".rvx"));
@@ -166,7 +167,7 @@ void TForm1::ButtonSaveRvxClick() {
                              .arg(QFileInfo(name).fileName()))) {
     return;
   }
-  SaveRunFile(name, TargetTrack);
+  SaveRunFile(name, Unit1::TargetTrack);
 }
 
 // The arrows move the whole target one step over the ground; the base never
@@ -177,8 +178,8 @@ void TForm1::SpeedButtonSClick() { MoveTarget(TNudge::South); }
 void TForm1::SpeedButtonNClick() { MoveTarget(TNudge::North); }
 
 void TForm1::MoveTarget(TNudge direction) {
-  if (!TargetLoaded) return;
-  NudgeTrack(TargetTrack, direction, ComboBox1->currentIndex());
+  if (!Unit1::TargetLoaded) return;
+  NudgeTrack(Unit1::TargetTrack, direction, ComboBox1->currentIndex());
   Repaint();
 }
 
@@ -188,21 +189,24 @@ void TForm1::ButtonPathClick() {
   OpenDialog3.FileName = name;
   bool replaced = false;
   // The full path goes into the text of an open failure.
-  RepaintIfItFails(
-      [&] { replaced = LoadCourseMap(LocalPath(QFileInfo(name).absoluteFilePath()), Paths, PathCount); });
+  RepaintIfItFails([&] {
+    replaced = LoadCourseMap(LocalPath(QFileInfo(name).absoluteFilePath()), Unit1::Paths, Unit1::PathCount);
+  });
   if (replaced) Repaint();
 }
 
 // The whole surface, bottom up: grid, course map with the base, base, target.
+// The view extent is brought up to date here, at every paint, not where a
+// track loads or moves; one projection of it then serves every layer.
 void TForm1::PaintBox1Paint() {
-  UpdateExtent(ViewExtent, BaseTrack, BaseLoaded, TargetTrack, TargetLoaded);
-  DrawGrid(*PaintBox1->Canvas(), GridArea(PaintBox1->width(), PaintBox1->height()));
-  if (BaseLoaded) DrawTrack(PaintBox1, BaseTrack, kBaseColor, true);
-  if (TargetLoaded) DrawTrack(PaintBox1, TargetTrack, kTargetColor, false);
+  UpdateExtent(Unit1::ViewExtent, Unit1::BaseTrack, Unit1::BaseLoaded, Unit1::TargetTrack, Unit1::TargetLoaded);
+  paintProjection_.emplace(Unit1::ViewExtent, Unit1::RefLat, PaintBox1->width(), PaintBox1->height());
+  DrawGrid(*PaintBox1->Canvas(), paintProjection_->Grid());
+  if (Unit1::BaseLoaded) DrawTrack(PaintBox1, Unit1::BaseTrack, kBaseColor, true);
+  if (Unit1::TargetLoaded) DrawTrack(PaintBox1, Unit1::TargetTrack, kTargetColor, false);
 }
 
 void TForm1::DrawTrack(TPaintBox* box, const TLapDtRec& track, TColor color, bool withCourse) {
-  const TProjection projection(ViewExtent, RefLat, box->width(), box->height());
-  if (withCourse) DrawCourse(*box->Canvas(), projection, Paths);
-  DrawTrackLine(*box->Canvas(), projection, track, color);
+  if (withCourse) DrawCourse(*box->Canvas(), *paintProjection_, Unit1::Paths);
+  DrawTrackLine(*box->Canvas(), *paintProjection_, track, color);
 }

@@ -4,12 +4,14 @@
 
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "app/desktop.h"
 #include "correct/nudge.h"
 #include "rundata/lap_track.h"
 #include "view/canvas.h"
+#include "view/projection.h"
 #include "ui_TForm1.h"
 
 class TForm1 : public QWidget, public Ui::TForm1 {
@@ -38,6 +40,7 @@ class TForm1 : public QWidget, public Ui::TForm1 {
   void LoadTargetTrack(const QString& path);
   // One step of the selected size; nothing without a loaded target.
   void MoveTarget(velmora::TNudge direction);
+  // Draws with the projection PaintBox1Paint built, so only from the paint.
   void DrawTrack(TPaintBox* box, const velmora::TLapDtRec& track, velmora::TColor color, bool withCourse);
 
   // Runs one command. An error it raises ends it and is shown in the error
@@ -50,4 +53,6 @@ class TForm1 : public QWidget, public Ui::TForm1 {
   void RepaintIfItFails(const std::function<void()>& load);
 
   TDesktop& desktop_;
+  // The view extent projected onto PaintBox1, built once at each paint.
+  std::optional<velmora::TProjection> paintProjection_;
 };
