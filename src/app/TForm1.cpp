@@ -1,6 +1,7 @@
 #include "app/TForm1.h"
 
 #include <QAbstractItemView>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -73,6 +74,10 @@ TForm1::TForm1(TDesktop& desktop, QWidget* parent) : QWidget(parent), desktop_(d
 
   ComboBox1->setItemDelegate(new TFixedHeightItemDelegate(ComboBox1));
   ComboBox1->setCurrentIndex(2);
+  // A wheel turned while the pointer only passes over the closed list would
+  // change the step unseen; it neither selects nor focuses the list.
+  ComboBox1->setFocusPolicy(Qt::StrongFocus);
+  ComboBox1->installEventFilter(this);
 
   SetUpDialog(OpenDialog1, TFileDialog::Kind::Open, "OpenDialog1", kRunDataFilter, desktop, this);
   SetUpDialog(OpenDialog2, TFileDialog::Kind::Open, "OpenDialog2", kRunDataFilter, desktop, this);
@@ -108,6 +113,14 @@ void TForm1::RunCommand(void (TForm1::*handler)()) {
     text = QString::fromUtf8(OutOfMemoryError().what());
   }
   desktop_.ShowError(this, ApplicationTitle(), text);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == ComboBox1 && event->type() == QEvent::Wheel && !ComboBox1->hasFocus()) {
+    event->ignore();  // on to the panel, as if the list were not there
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void TForm1::Repaint() { PaintBox1->repaint(); }

@@ -35,6 +35,9 @@ class TForm1 : public QWidget, public Ui::TForm1 {
   void ButtonPathClick();
   void PaintBox1Paint();
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void LoadBaseTrack(const QString& path);
   void LoadTargetTrack(const QString& path);

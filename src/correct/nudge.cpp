@@ -56,8 +56,11 @@ void NudgeTrack(TLapDtRec& track, TNudge direction, int stepIndex) {
   const bool alongLon = direction == TNudge::East || direction == TNudge::West;
   Extended delta = alongLon ? LonDegreesOf(track.Data[0].Lat(), d) : LatDegreesOf(d);
   // A NaN or infinite first latitude would otherwise overwrite every
-  // longitude with NaN in one click.
-  if (!std::isfinite(delta)) throw FloatError(FloatFault::InvalidOp);
+  // longitude with NaN in one click. At a pole the cosine is a rounding
+  // remnant and the step comes out finite but huge: moving by it and back
+  // would smear every longitude, so a step past half the globe is refused
+  // the same way.
+  if (!std::isfinite(delta) || (alongLon && std::fabs(delta) > 180)) throw FloatError(FloatFault::InvalidOp);
   if (direction == TNudge::West || direction == TNudge::South) delta = -delta;
 
   if (alongLon) {

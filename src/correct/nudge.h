@@ -15,9 +15,10 @@ Extended StepMetres(int index);
 
 // Moves every record of the track by the step for stepIndex and recomputes
 // the two bounds of the moved axis. Only the Lon (east, west) or the Lat
-// (south, north) bytes of the records change. A step that is not finite
-// raises FloatError(InvalidOp) and moves nothing. An empty track is left as
-// it is.
+// (south, north) bytes of the records change. A step that is not finite,
+// or an east/west step of more than 180 degrees (a first latitude at a
+// pole), raises FloatError(InvalidOp) and moves nothing. An empty track is
+// left as it is.
 void NudgeTrack(TLapDtRec& track, TNudge direction, int stepIndex);
 
 }  // namespace velmora
