@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/errors.h"
+#include "common/ground.h"
 #include "correct/nudge.h"
 #include "test_files.h"
 
@@ -43,7 +44,7 @@ TEST_P(PoleStep, StepPastHalfTheGlobeIsRefusedAndMovesNothing) {
     return;
   }
   EXPECT_EQ(raised, "");
-  const Extended step = LonStepDegrees(c.firstLat, StepMetres(c.stepIndex));
+  const Extended step = LonDegreesOf(c.firstLat, StepMetres(c.stepIndex));
   ASSERT_TRUE(std::fabs(step) <= 180) << static_cast<double>(step);
   const Extended delta = c.direction == TNudge::East ? step : -step;
   for (std::size_t i = 0; i < records.size(); ++i) {
