@@ -102,10 +102,12 @@ TForm1::TForm1(TDesktop& desktop, QWidget* parent) : QWidget(parent), desktop_(d
   }
 }
 
-void TForm1::RunCommand(void (TForm1::*handler)()) {
+void TForm1::RunCommand(void (TForm1::*handler)()) { RunCommand([this, handler] { (this->*handler)(); }); }
+
+void TForm1::RunCommand(const std::function<void()>& command) {
   QString text;
   try {
-    (this->*handler)();
+    command();
     return;
   } catch (const AppError& error) {
     text = QString::fromUtf8(error.what());
@@ -150,14 +152,35 @@ void TForm1::RepaintIfItFails(const std::function<void()>& load) {
   }
 }
 
+void TForm1::OpenBase(const QString& path) {
+  OpenDialog1.FileName = QFileInfo(path).absoluteFilePath();
+  RunCommand(&TForm1::BaseChosen);
+}
+
+void TForm1::OpenTarget(const QString& path) {
+  OpenDialog2.FileName = QFileInfo(path).absoluteFilePath();
+  RunCommand(&TForm1::TargetChosen);
+}
+
+void TForm1::OpenCourse(const QString& path) {
+  OpenDialog3.FileName = QFileInfo(path).absoluteFilePath();
+  RunCommand(&TForm1::CourseChosen);
+}
+
 void TForm1::ButtonLdBasClick() {
-  if (!OpenDialog1.Execute()) return;
+  if (OpenDialog1.Execute()) BaseChosen();
+}
+
+void TForm1::BaseChosen() {
   RepaintIfItFails([this] { LoadBaseTrack(OpenDialog1.FileName); });
   Repaint();
 }
 
 void TForm1::ButtonLdRvxClick() {
-  if (!OpenDialog2.Execute()) return;
+  if (OpenDialog2.Execute()) TargetChosen();
+}
+
+void TForm1::TargetChosen() {
   RepaintIfItFails([this] { LoadTargetTrack(OpenDialog2.FileName); });
   // Offered for saving even when the file was not accepted.
   SaveDialog1.FileName = OpenDialog2.FileName;
@@ -197,7 +220,10 @@ void TForm1::MoveTarget(TNudge direction) {
 }
 
 void TForm1::ButtonPathClick() {
-  if (!OpenDialog3.Execute()) return;
+  if (OpenDialog3.Execute()) CourseChosen();
+}
+
+void TForm1::CourseChosen() {
   const QString name = FromLocalPath(ChangeFileExt(LocalPath(OpenDialog3.FileName), ".pth"));
   OpenDialog3.FileName = name;
   bool replaced = false;

@@ -35,10 +35,21 @@ class TForm1 : public QWidget, public Ui::TForm1 {
   void ButtonPathClick();
   void PaintBox1Paint();
 
+  // Load as if path had been chosen in the command's dialog (the command
+  // line and dropped files); an error goes to the error box.
+  void OpenBase(const QString& path);
+  void OpenTarget(const QString& path);
+  void OpenCourse(const QString& path);
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // What the load commands do once their dialog has given a path.
+  void BaseChosen();
+  void TargetChosen();
+  void CourseChosen();
+
   void LoadBaseTrack(const QString& path);
   void LoadTargetTrack(const QString& path);
   // One step of the selected size; nothing without a loaded target.
@@ -49,6 +60,7 @@ class TForm1 : public QWidget, public Ui::TForm1 {
   // Runs one command. An error it raises ends it and is shown in the error
   // box; the program goes on.
   void RunCommand(void (TForm1::*handler)());
+  void RunCommand(const std::function<void()>& command);
 
   // Redraws the drawing surface at once, before the command returns.
   void Repaint();

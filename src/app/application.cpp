@@ -39,6 +39,10 @@ void SetUpApplication(QApplication& app) {
       QStringLiteral("Noto Sans CJK JP"),
   });
 
+  SetUpTranslations(app);
+}
+
+void SetUpTranslations(QCoreApplication& app) {
   QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
   auto* translator = new QTranslator(&app);
   if (translator->load(QLocale(QLocale::Japanese, QLocale::Japan), QStringLiteral("qtbase"),
