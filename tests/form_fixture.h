@@ -30,7 +30,9 @@ class ScriptedDesktop : public TDesktop {
 
   // "DialogName: offered file name" for each dialog shown.
   QStringList dialogsShown;
+  // Each error box's first line (the error's own text), and its whole text.
   QStringList errors;
+  QStringList errorBoxes;
   QStringList errorTitles;
   QStringList questions;
 
@@ -46,7 +48,8 @@ class ScriptedDesktop : public TDesktop {
   }
   void ShowError(QWidget*, const QString& title, const QString& text) override {
     errorTitles << title;
-    errors << text;
+    errors << text.section(u'\n', 0, 0);
+    errorBoxes << text;
   }
   bool AskYesNo(QWidget*, const QString&, const QString& text) override {
     questions << text;

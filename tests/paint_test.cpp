@@ -125,7 +125,8 @@ TEST_F(PaintTest, CourseIsDrawnOnlyWithTheBase) {
 
 TEST_F(PaintTest, ResizingRefitsGridAndTracks) {
   LoadBase(Loop(35.0L, 35.001L, 139.0L, 139.002L));
-  form->resize(600, 441);  // surface 600 x 400: grid 544 x 336 at (28, 32)
+  // Surface 600 x 400, whatever rows sit around it: grid 544 x 336 at (28, 32).
+  form->resize(600, 400 + form->height() - form->PaintBox1->height());
   const QImage image = SurfaceImage(*form);
   ASSERT_EQ(image.size(), QSize(600, 400));
   EXPECT_EQ(Hex(image.pixel(28, 32)), Hex(kGridPx));

@@ -38,6 +38,7 @@ TEST_F(FormTest, EveryControlSitsWhereDesigned) {
       {"Label2", "Panel1", {600, 16, 66, 12}, "－：補正対象", ""},
       {"Panel2", "Form1", {0, 41, 854, 562}, nullptr, ""},
       {"PaintBox1", "Panel2", {0, 0, 854, 562}, nullptr, ""},
+      {"StatusBar1", "Form1", {0, 603, 854, 20}, nullptr, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -57,7 +58,7 @@ TEST_F(FormTest, EveryControlSitsWhereDesigned) {
 
 TEST_F(FormTest, WindowCaptionSizeAndFont) {
   EXPECT_EQ(form->windowTitle(), QStringLiteral("Velmora Ver0.2"));
-  EXPECT_EQ(form->size(), QSize(854, 603));
+  EXPECT_EQ(form->size(), QSize(854, 623)) << "the status line adds its 20 px below the surface";
   EXPECT_EQ(form->font().family(), QStringLiteral("ＭＳ Ｐゴシック"));
   EXPECT_EQ(form->font().pixelSize(), 12);
   // Where the original face is missing, a metric-compatible gothic stands in.
@@ -83,8 +84,9 @@ TEST_F(FormTest, PanelsFollowTheWindowSize) {
   form->resize(1000, 700);
   QCoreApplication::processEvents();
   EXPECT_EQ(form->Panel1->geometry(), QRect(0, 0, 1000, 41));
-  EXPECT_EQ(form->Panel2->geometry(), QRect(0, 41, 1000, 659));
-  EXPECT_EQ(form->PaintBox1->size(), QSize(1000, 659));
+  EXPECT_EQ(form->Panel2->geometry(), QRect(0, 41, 1000, 639));
+  EXPECT_EQ(form->PaintBox1->size(), QSize(1000, 639));
+  EXPECT_EQ(form->StatusBar1->geometry(), QRect(0, 680, 1000, 20));
 }
 
 TEST_F(FormTest, StepListStartsAtOneMetre) {

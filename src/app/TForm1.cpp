@@ -9,10 +9,12 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <new>
+#include <utility>
 
 #include "app/application.h"
 #include "app/glyphs.h"
 #include "app/run_file_save.h"
+#include "app/status_text.h"
 #include "app/unit1.h"
 #include "common/errors.h"
 #include "common/file_name.h"
@@ -95,7 +97,18 @@ TForm1::TForm1(TDesktop& desktop, QWidget* parent) : QWidget(parent), desktop_(d
   PaintBox1->OnPaint = [this] { PaintBox1Paint(); };
 
   // The client area the designed panels give, centred on the screen.
-  resize(854, 603);
+  LabelFiles = new QLabel(StatusBar1);
+  StatusBar1->addWidget(LabelFiles, 1);
+
+  // The drawing surface keeps its designed 854 x 562; the window grows by
+  // every fixed-height row around it.
+  int rows = 0;
+  for (int i = 0; i < FormLayout->count(); ++i) {
+    QWidget* row = FormLayout->itemAt(i)->widget();
+    if (row && row != Panel2) rows += row->maximumHeight();
+  }
+  resize(854, 562 + rows);
+  ShowState();
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     move(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, frameSize(), screen->availableGeometry())
              .topLeft());
@@ -106,15 +119,44 @@ void TForm1::RunCommand(void (TForm1::*handler)()) { RunCommand([this, handler] 
 
 void TForm1::RunCommand(const std::function<void()>& command) {
   QString text;
+  fileInUse_.clear();
   try {
     command();
-    return;
   } catch (const AppError& error) {
     text = QString::fromUtf8(error.what());
   } catch (const std::bad_alloc&) {
     text = QString::fromUtf8(OutOfMemoryError().what());
   }
+  ShowState();
+  if (text.isNull()) return;
+  // The box names the file it is about, full path on a line of its own.
+  if (!fileInUse_.isEmpty()) text += u'\n' + fileInUse_;
+  fileInUse_.clear();
   desktop_.ShowError(this, ApplicationTitle(), text);
+}
+
+void TForm1::ShowStatus(const QString& text, int ms) { StatusBar1->showMessage(text, ms); }
+
+QString TForm1::StatusText() const {
+  const QString message = StatusBar1->currentMessage();
+  return message.isEmpty() ? LabelFiles->text() : message;
+}
+
+void TForm1::ShowState() {
+  QStringList loaded;
+  const TLapDtRec& base = Unit1::BaseTrack;
+  const TLapDtRec& target = Unit1::TargetTrack;
+  if (Unit1::BaseLoaded) loaded << LoadedRunText(QStringLiteral("基準"), FromLocalPath(base.FileName), base.Count);
+  if (Unit1::TargetLoaded) {
+    loaded << LoadedRunText(QStringLiteral("補正対象"), FromLocalPath(target.FileName), target.Count);
+  }
+  if (!courseName_.isEmpty()) loaded << LoadedCourseText(courseName_, Unit1::PathCount);
+  LabelFiles->setText(loaded.join(QStringLiteral("  ")));
+
+  for (QWidget* command : std::initializer_list<QWidget*>{ButtonSaveRvx, SpeedButtonE, SpeedButtonW, SpeedButtonS,
+                                                          SpeedButtonN}) {
+    command->setEnabled(Unit1::TargetLoaded);
+  }
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
@@ -131,14 +173,16 @@ void TForm1::LoadBaseTrack(const QString& path) {
   // Every attempt starts a fresh view; a failed one leaves it empty and
   // RefLat as it was.
   ResetExtent(Unit1::ViewExtent);
-  LoadTrack(LocalPath(path), Unit1::BaseTrack, Unit1::BaseLoaded);
+  fileInUse_ = path;
+  ShowStatus(RefusalText(LoadTrack(LocalPath(path), Unit1::BaseTrack, Unit1::BaseLoaded), path));
   if (!Unit1::BaseLoaded) return;
   Unit1::RefLat = Unit1::BaseTrack.Data[0].Lat();
   MergeBounds(Unit1::ViewExtent, Unit1::BaseTrack);
 }
 
 void TForm1::LoadTargetTrack(const QString& path) {
-  LoadTrack(LocalPath(path), Unit1::TargetTrack, Unit1::TargetLoaded);
+  fileInUse_ = path;
+  ShowStatus(RefusalText(LoadTrack(LocalPath(path), Unit1::TargetTrack, Unit1::TargetLoaded), path));
 }
 
 void TForm1::RepaintIfItFails(const std::function<void()>& load) {
@@ -203,7 +247,9 @@ void TForm1::ButtonSaveRvxClick() {
                              .arg(QFileInfo(name).fileName()))) {
     return;
   }
+  fileInUse_ = name;
   SaveRunFile(name, Unit1::TargetTrack);
+  ShowStatus(QStringLiteral("保存しました: %1").arg(name));
 }
 
 // The arrows move the whole target one step over the ground; the base never
@@ -226,12 +272,18 @@ void TForm1::ButtonPathClick() {
 void TForm1::CourseChosen() {
   const QString name = FromLocalPath(ChangeFileExt(LocalPath(OpenDialog3.FileName), ".pth"));
   OpenDialog3.FileName = name;
+  const QString path = QFileInfo(name).absoluteFilePath();
   bool replaced = false;
   // The full path goes into the text of an open failure.
   RepaintIfItFails([&] {
-    replaced = LoadCourseMap(LocalPath(QFileInfo(name).absoluteFilePath()), Unit1::Paths, Unit1::PathCount);
+    fileInUse_ = path;
+    // A failed read leaves no course map, so no name either.
+    const QString kept = std::exchange(courseName_, QString());
+    replaced = LoadCourseMap(LocalPath(path), Unit1::Paths, Unit1::PathCount);
+    courseName_ = replaced ? QFileInfo(path).fileName() : kept;
   });
   if (replaced) Repaint();
+  else ShowStatus(PathRefusalText(KindOfPath(LocalPath(path)), path));
 }
 
 // The whole surface, bottom up: grid, course map with the base, base, target.

@@ -2,6 +2,7 @@
 // load, save, move and course map commands.
 #pragma once
 
+#include <QLabel>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -41,6 +42,13 @@ class TForm1 : public QWidget, public Ui::TForm1 {
   void OpenTarget(const QString& path);
   void OpenCourse(const QString& path);
 
+  // The status line at the bottom: text for ms milliseconds (0: until the
+  // next one), in front of the loaded files' summary.
+  static constexpr int kStatusMs = 8000;
+  void ShowStatus(const QString& text, int ms = kStatusMs);
+  // What the status line shows now: the latest text, or the summary.
+  QString StatusText() const;
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -67,7 +75,15 @@ class TForm1 : public QWidget, public Ui::TForm1 {
   // Runs a load and repaints if it raises, before the error reaches the box.
   void RepaintIfItFails(const std::function<void()>& load);
 
+  // After every command: the summary of what is loaded, and the commands
+  // that need a target greyed while there is none.
+  void ShowState();
+
   TDesktop& desktop_;
+  QLabel* LabelFiles = nullptr;  // the summary, on the status line
+  QString courseName_;           // the course map's file name while it is loaded
+  // The file a load or save is working on; an error box names it.
+  QString fileInUse_;
   // The view extent projected onto PaintBox1, built once at each paint.
   std::optional<velmora::TProjection> paintProjection_;
 };

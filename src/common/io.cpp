@@ -34,11 +34,19 @@ void WriteAll(int fd, const void* data, std::size_t size) {
   }
 }
 
-bool IsRegularFile(const std::string& path, std::uint64_t* size) {
+TPathKind KindOfPath(const std::string& path, std::uint64_t* size) {
   struct stat info {};
-  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  if (::stat(path.c_str(), &info) != 0) {
+    return errno == ENOENT || errno == ENOTDIR ? TPathKind::Missing : TPathKind::Unreachable;
+  }
+  if (S_ISDIR(info.st_mode)) return TPathKind::Folder;
+  if (!S_ISREG(info.st_mode)) return TPathKind::NotAFile;
   if (size != nullptr) *size = static_cast<std::uint64_t>(info.st_size);
-  return true;
+  return TPathKind::RegularFile;
+}
+
+bool IsRegularFile(const std::string& path, std::uint64_t* size) {
+  return KindOfPath(path, size) == TPathKind::RegularFile;
 }
 
 }  // namespace velmora

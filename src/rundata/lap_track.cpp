@@ -81,13 +81,14 @@ Extended AverageSpeed(Extended lapDist, double lapTime) {
   return result;
 }
 
-void LoadTrack(const std::string& path, TLapDtRec& slot, bool& loaded) {
+TLoadOutcome LoadTrack(const std::string& path, TLapDtRec& slot, bool& loaded) {
   loaded = false;
 
   // Existence and size in one look-up; only a regular file counts as a file.
   std::uint64_t size = 0;
-  if (!IsRegularFile(path, &size)) return;
-  if (size % TRunDtRec::kSize != 0) return;
+  const TPathKind kind = KindOfPath(path, &size);
+  if (kind != TPathKind::RegularFile) return {TLoadOutcome::NoFile, kind};
+  if (size % TRunDtRec::kSize != 0) return {TLoadOutcome::BadSize, kind, size};
   const auto records = static_cast<std::int64_t>(size / TRunDtRec::kSize);
 
   ResetSlot(slot, path, records);
@@ -100,13 +101,14 @@ void LoadTrack(const std::string& path, TLapDtRec& slot, bool& loaded) {
     ReadRecords(file.fd(), slot, records);
   }
 
-  if (records == 0) return;
+  if (records == 0) return {TLoadOutcome::Empty, kind, 0};
   const TRunDtRec& last = slot.Data[slot.Count - 1];
   slot.LapTime = last.Time();
   slot.LapDist = last.Dist();
   slot.AvgSpeed = AverageSpeed(slot.LapDist, slot.LapTime);
 
   loaded = true;
+  return {TLoadOutcome::Loaded, kind, size};
 }
 
 }  // namespace velmora

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/extended.h"
+#include "common/io.h"
 #include "rundata/run_record.h"
 
 namespace velmora {
@@ -55,13 +56,23 @@ struct TLapDtRec {
   Extended MaxAlt = 0;
 };
 
+// How a load that raised no error ended. Every outcome but Loaded leaves the
+// slot not loaded; the window says why on its status line.
+struct TLoadOutcome {
+  enum Kind { Loaded, NoFile, BadSize, Empty };
+  Kind Result = Loaded;
+  TPathKind Path = TPathKind::RegularFile;  // for NoFile, what the path named instead
+  std::uint64_t Size = 0;                   // the file's size in bytes, where it is one
+};
+
 // Loads a run-data file into a slot; loaded says whether it now counts as
-// loaded. A missing file, a directory or a size that is not a multiple of 128
-// stop silently and leave the slot's previous contents; an empty file resets
-// the slot and fails. Open and read failures raise IoError, a LapTime of zero
+// loaded, and the outcome why not where no error was raised. Anything but a
+// regular file, or a size that is not a multiple of 128, stops without an
+// error and leaves the slot's previous contents; an empty file resets the
+// slot and fails. Open and read failures raise IoError, a LapTime of zero
 // raises FloatError, and a file too large for memory OutOfMemoryError; the
 // slot is then reset and holds the records read before the failure.
-void LoadTrack(const std::string& path, TLapDtRec& slot, bool& loaded);
+TLoadOutcome LoadTrack(const std::string& path, TLapDtRec& slot, bool& loaded);
 
 // LapDist / (LapTime * 24) in extended precision; raises FloatError for a
 // division by zero, an invalid operation or an overflow.
