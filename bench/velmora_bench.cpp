@@ -297,6 +297,9 @@ class BenchDesktop : public TDesktop {
   }
   void ShowError(QWidget*, const QString&, const QString& text) override { errors << text; }
   bool AskYesNo(QWidget*, const QString&, const QString&) override { return true; }
+  // Moves are thrown away rather than saved over the inputs.
+  SaveAnswer AskSave(QWidget*, const QString&, const QString&) override { return SaveAnswer::Discard; }
+  int ChooseFromMenu(QWidget*, const QPoint&, const QStringList&) override { return -1; }
 };
 
 // The real window, shown offscreen, with a base and a target of count

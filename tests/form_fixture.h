@@ -6,7 +6,9 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QDropEvent>
 #include <QImage>
+#include <QMimeData>
 #include <QString>
 #include <QStringList>
 #include <QWindow>
@@ -51,6 +53,32 @@ class ScriptedDesktop : public TDesktop {
     errors << text.section(u'\n', 0, 0);
     errorBoxes << text;
   }
+  // Answers for the coming save questions and pop-up menus, in order.
+  std::deque<SaveAnswer> saveAnswers;
+  std::deque<int> menuAnswers;
+  QStringList saveQuestions;
+  QList<QStringList> menusShown;
+
+  SaveAnswer AskSave(QWidget*, const QString&, const QString& text) override {
+    saveQuestions << text;
+    if (saveAnswers.empty()) {
+      ADD_FAILURE() << "unexpected save question " << text.toStdString();
+      return SaveAnswer::Cancel;
+    }
+    const SaveAnswer answer = saveAnswers.front();
+    saveAnswers.pop_front();
+    return answer;
+  }
+  int ChooseFromMenu(QWidget*, const QPoint&, const QStringList& items) override {
+    menusShown << items;
+    if (menuAnswers.empty()) {
+      ADD_FAILURE() << "unexpected menu " << items.join(u'|').toStdString();
+      return -1;
+    }
+    const int answer = menuAnswers.front();
+    menuAnswers.pop_front();
+    return answer;
+  }
   bool AskYesNo(QWidget*, const QString&, const QString& text) override {
     questions << text;
     if (yesNoAnswers.empty()) {
@@ -87,6 +115,21 @@ inline int CountOf(const QImage& image, QRgb colour) {
   for (int y = 0; y < image.height(); ++y)
     for (int x = 0; x < image.width(); ++x) n += image.pixel(x, y) == colour;
   return n;
+}
+
+// Drags the data onto the window and drops it there, over the drawing
+// surface, as a file manager would.
+struct DropResult {
+  bool entered;  // the drag was taken
+  bool dropped;
+};
+inline DropResult DropOn(TForm1& form, QMimeData& mime) {
+  const QPoint at = form.PaintBox1->mapTo(&form, QPoint(200, 150));
+  QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&form, &enter);
+  QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&form, &drop);
+  return {enter.isAccepted(), drop.isAccepted()};
 }
 
 class FormTest : public ::testing::Test {

@@ -1,6 +1,11 @@
 #include "app/TForm1.h"
 
 #include <QAbstractItemView>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -97,6 +102,7 @@ TForm1::TForm1(TDesktop& desktop, QWidget* parent) : QWidget(parent), desktop_(d
   PaintBox1->OnPaint = [this] { PaintBox1Paint(); };
 
   // The client area the designed panels give, centred on the screen.
+  setAcceptDrops(true);
   LabelFiles = new QLabel(StatusBar1);
   StatusBar1->addWidget(LabelFiles, 1);
 
@@ -202,8 +208,11 @@ void TForm1::OpenBase(const QString& path) {
 }
 
 void TForm1::OpenTarget(const QString& path) {
-  OpenDialog2.FileName = QFileInfo(path).absoluteFilePath();
-  RunCommand(&TForm1::TargetChosen);
+  RunCommand([this, path] {
+    if (!MayDropTheTarget()) return;
+    OpenDialog2.FileName = QFileInfo(path).absoluteFilePath();
+    TargetChosen();
+  });
 }
 
 void TForm1::OpenCourse(const QString& path) {
@@ -221,10 +230,12 @@ void TForm1::BaseChosen() {
 }
 
 void TForm1::ButtonLdRvxClick() {
-  if (OpenDialog2.Execute()) TargetChosen();
+  if (MayDropTheTarget() && OpenDialog2.Execute()) TargetChosen();
 }
 
 void TForm1::TargetChosen() {
+  // Whatever the load makes of the slot, the earlier moves are given up.
+  targetMoved_ = false;
   RepaintIfItFails([this] { LoadTargetTrack(OpenDialog2.FileName); });
   // Offered for saving even when the file was not accepted.
   SaveDialog1.FileName = OpenDialog2.FileName;
@@ -250,6 +261,8 @@ void TForm1::ButtonSaveRvxClick() {
   fileInUse_ = name;
   SaveRunFile(name, Unit1::TargetTrack);
   ShowStatus(QStringLiteral("保存しました: %1").arg(name));
+  targetMoved_ = false;
+  emit TargetSaved();
 }
 
 // The arrows move the whole target one step over the ground; the base never
@@ -262,7 +275,56 @@ void TForm1::SpeedButtonNClick() { MoveTarget(TNudge::North); }
 void TForm1::MoveTarget(TNudge direction) {
   if (!Unit1::TargetLoaded) return;
   NudgeTrack(Unit1::TargetTrack, direction, ComboBox1->currentIndex());
+  MarkTargetMoved();
   Repaint();
+}
+
+bool TForm1::MayDropTheTarget() {
+  if (!Unit1::TargetLoaded || !targetMoved_) return true;
+  switch (desktop_.AskSave(this, ApplicationTitle(),
+                           QStringLiteral("補正対象の移動が保存されていません。保存しますか?"))) {
+    case TDesktop::SaveAnswer::Discard: return true;
+    case TDesktop::SaveAnswer::Cancel: return false;
+    case TDesktop::SaveAnswer::Save: break;
+  }
+  // A save that fails raises, so the caller stops with the moves kept; one
+  // cancelled in its dialog leaves them unsaved, and the caller stops too.
+  ButtonSaveRvxClick();
+  return !targetMoved_;
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+  bool mayClose = false;
+  RunCommand([&] { mayClose = MayDropTheTarget(); });
+  if (mayClose) event->accept();
+  else event->ignore();
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void TForm1::dropEvent(QDropEvent* event) {
+  const QList<QUrl> urls = event->mimeData()->urls();
+  if (urls.isEmpty()) return;
+  event->acceptProposedAction();
+  const QPoint at = mapToGlobal(event->position().toPoint());
+  for (const QUrl& url : urls) {
+    const QString path = url.isLocalFile() ? url.toLocalFile() : url.toDisplayString();
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (!url.isLocalFile() || (suffix != u"rvx" && suffix != u"pth")) {
+      ShowStatus(QStringLiteral("読み込めるのは .rvx と .pth のファイルです: %1").arg(path));
+    } else if (suffix == u"pth") {
+      OpenCourse(path);
+    } else {
+      switch (desktop_.ChooseFromMenu(this, at, {QStringLiteral("基準として読込"),
+                                                 QStringLiteral("補正対象として読込")})) {
+        case 0: OpenBase(path); break;
+        case 1: OpenTarget(path); break;
+        default: break;
+      }
+    }
+  }
 }
 
 void TForm1::ButtonPathClick() {

@@ -49,8 +49,23 @@ class TForm1 : public QWidget, public Ui::TForm1 {
   // What the status line shows now: the latest text, or the summary.
   QString StatusText() const;
 
+  // Whether the target has been moved since it was loaded or last saved.
+  // Every command that moves it calls MarkTargetMoved(); an undo that
+  // returns to the saved state may call MarkTargetMoved(false).
+  void MarkTargetMoved(bool moved = true) { targetMoved_ = moved; }
+  bool TargetMoved() const { return targetMoved_; }
+
+ signals:
+  // The target was written to a file and counts as unmoved again.
+  void TargetSaved();
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // Unsaved moves are asked about before the window goes.
+  void closeEvent(QCloseEvent* event) override;
+  // Dropped files: .pth as the course map, .rvx as base or target.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   // What the load commands do once their dialog has given a path.
@@ -75,6 +90,10 @@ class TForm1 : public QWidget, public Ui::TForm1 {
   // Runs a load and repaints if it raises, before the error reaches the box.
   void RepaintIfItFails(const std::function<void()>& load);
 
+  // Before unsaved moves would be lost: asks, and saves if told to. True
+  // when the caller may go on.
+  bool MayDropTheTarget();
+
   // After every command: the summary of what is loaded, and the commands
   // that need a target greyed while there is none.
   void ShowState();
@@ -84,6 +103,7 @@ class TForm1 : public QWidget, public Ui::TForm1 {
   QString courseName_;           // the course map's file name while it is loaded
   // The file a load or save is working on; an error box names it.
   QString fileInUse_;
+  bool targetMoved_ = false;
   // The view extent projected onto PaintBox1, built once at each paint.
   std::optional<velmora::TProjection> paintProjection_;
 };

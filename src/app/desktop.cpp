@@ -1,7 +1,9 @@
 #include "app/desktop.h"
 
 #include <QFileDialog>
+#include <QMenu>
 #include <QMessageBox>
+#include <QPushButton>
 
 bool TFileDialog::Execute() {
   const QString chosen = Desktop->RunFileDialog(Owner, *this);
@@ -43,4 +45,24 @@ void TQtDesktop::ShowError(QWidget* owner, const QString& title, const QString& 
 bool TQtDesktop::AskYesNo(QWidget* owner, const QString& title, const QString& text) {
   return QMessageBox::question(owner, title, text, QMessageBox::Yes | QMessageBox::No,
                                QMessageBox::No) == QMessageBox::Yes;
+}
+
+TDesktop::SaveAnswer TQtDesktop::AskSave(QWidget* owner, const QString& title, const QString& text) {
+  QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::NoButton, owner);
+  QPushButton* save = box.addButton(QStringLiteral("保存"), QMessageBox::AcceptRole);
+  QPushButton* discard = box.addButton(QStringLiteral("破棄"), QMessageBox::DestructiveRole);
+  QPushButton* cancel = box.addButton(QStringLiteral("キャンセル"), QMessageBox::RejectRole);
+  box.setDefaultButton(save);
+  box.setEscapeButton(cancel);
+  box.exec();
+  if (box.clickedButton() == save) return SaveAnswer::Save;
+  if (box.clickedButton() == discard) return SaveAnswer::Discard;
+  return SaveAnswer::Cancel;
+}
+
+int TQtDesktop::ChooseFromMenu(QWidget* owner, const QPoint& at, const QStringList& items) {
+  QMenu menu(owner);
+  for (const QString& item : items) menu.addAction(item);
+  QAction* chosen = menu.exec(at);
+  return chosen ? static_cast<int>(menu.actions().indexOf(chosen)) : -1;
 }

@@ -3,7 +3,9 @@
 // and answer them.
 #pragma once
 
+#include <QPoint>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 class TDesktop;
@@ -32,6 +34,12 @@ class TDesktop {
   virtual QString RunFileDialog(QWidget* owner, const TFileDialog& dialog) = 0;
   virtual void ShowError(QWidget* owner, const QString& title, const QString& text) = 0;
   virtual bool AskYesNo(QWidget* owner, const QString& title, const QString& text) = 0;
+
+  enum class SaveAnswer { Save, Discard, Cancel };
+  // 保存 / 破棄 / キャンセル; closing the box is キャンセル.
+  virtual SaveAnswer AskSave(QWidget* owner, const QString& title, const QString& text) = 0;
+  // A pop-up menu at a screen position; the chosen item's index, or -1.
+  virtual int ChooseFromMenu(QWidget* owner, const QPoint& at, const QStringList& items) = 0;
 };
 
 // Qt's file dialogs and message boxes.
@@ -40,4 +48,6 @@ class TQtDesktop : public TDesktop {
   QString RunFileDialog(QWidget* owner, const TFileDialog& dialog) override;
   void ShowError(QWidget* owner, const QString& title, const QString& text) override;
   bool AskYesNo(QWidget* owner, const QString& title, const QString& text) override;
+  SaveAnswer AskSave(QWidget* owner, const QString& title, const QString& text) override;
+  int ChooseFromMenu(QWidget* owner, const QPoint& at, const QStringList& items) override;
 };

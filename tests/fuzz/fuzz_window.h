@@ -20,6 +20,9 @@ class TQuietDesktop : public TDesktop {
   QString RunFileDialog(QWidget*, const TFileDialog&) override { return answer; }
   void ShowError(QWidget*, const QString&, const QString&) override {}
   bool AskYesNo(QWidget*, const QString&, const QString&) override { return true; }
+  // Moves are thrown away rather than saved over the inputs.
+  SaveAnswer AskSave(QWidget*, const QString&, const QString&) override { return SaveAnswer::Discard; }
+  int ChooseFromMenu(QWidget*, const QPoint&, const QStringList&) override { return -1; }
 };
 
 // Creates the application (offscreen) and the window once per process.
