@@ -27,7 +27,7 @@ class StatusLineTest : public FormFileTest {
  protected:
   // The summary, once the latest message has been taken away.
   QString Summary() {
-    form->StatusBar1->clearMessage();
+    form->ShowStatus(QString());
     return form->StatusText();
   }
   std::string Text(const std::string& name, const std::string& text) {

@@ -103,8 +103,11 @@ TForm1::TForm1(TDesktop& desktop, QWidget* parent) : QWidget(parent), desktop_(d
 
   // The client area the designed panels give, centred on the screen.
   setAcceptDrops(true);
-  LabelFiles = new QLabel(StatusBar1);
-  StatusBar1->addWidget(LabelFiles, 1);
+  messageTimer_.setSingleShot(true);
+  connect(&messageTimer_, &QTimer::timeout, this, [this] {
+    message_.clear();
+    ShowStatusLine();
+  });
 
   // The drawing surface keeps its designed 854 x 562; the window grows by
   // every fixed-height row around it.
@@ -141,12 +144,18 @@ void TForm1::RunCommand(const std::function<void()>& command) {
   desktop_.ShowError(this, ApplicationTitle(), text);
 }
 
-void TForm1::ShowStatus(const QString& text, int ms) { StatusBar1->showMessage(text, ms); }
-
-QString TForm1::StatusText() const {
-  const QString message = StatusBar1->currentMessage();
-  return message.isEmpty() ? LabelFiles->text() : message;
+// One text at a time, set here only: QStatusBar's own timed messages and
+// widgets can show both at once when a message comes before the window.
+void TForm1::ShowStatus(const QString& text, int ms) {
+  message_ = text;
+  messageTimer_.stop();
+  if (!text.isEmpty() && ms > 0) messageTimer_.start(ms);
+  ShowStatusLine();
 }
+
+void TForm1::ShowStatusLine() { StatusBar1->showMessage(message_.isEmpty() ? summary_ : message_); }
+
+QString TForm1::StatusText() const { return StatusBar1->currentMessage(); }
 
 void TForm1::ShowState() {
   QStringList loaded;
@@ -157,7 +166,8 @@ void TForm1::ShowState() {
     loaded << LoadedRunText(QStringLiteral("補正対象"), FromLocalPath(target.FileName), target.Count);
   }
   if (!courseName_.isEmpty()) loaded << LoadedCourseText(courseName_, Unit1::PathCount);
-  LabelFiles->setText(loaded.join(QStringLiteral("  ")));
+  summary_ = loaded.join(QStringLiteral("  "));
+  ShowStatusLine();
 
   for (QWidget* command : std::initializer_list<QWidget*>{ButtonSaveRvx, SpeedButtonE, SpeedButtonW, SpeedButtonS,
                                                           SpeedButtonN}) {

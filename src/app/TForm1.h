@@ -2,7 +2,7 @@
 // load, save, move and course map commands.
 #pragma once
 
-#include <QLabel>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -99,7 +99,11 @@ class TForm1 : public QWidget, public Ui::TForm1 {
   void ShowState();
 
   TDesktop& desktop_;
-  QLabel* LabelFiles = nullptr;  // the summary, on the status line
+  // The status line shows message_ while there is one, else summary_.
+  void ShowStatusLine();
+  QString summary_;
+  QString message_;
+  QTimer messageTimer_;
   QString courseName_;           // the course map's file name while it is loaded
   // The file a load or save is working on; an error box names it.
   QString fileInUse_;
