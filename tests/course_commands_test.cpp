@@ -18,17 +18,11 @@ using namespace velmora::Unit1;
 
 int CoursePixels(const QImage& image) { return CountOf(image, kCoursePx); }
 
-// Two edges a little inside the run of Square().
+// Two edges a little inside the run of SquareRun().
 const char kTwoEdges[] =
     "<?xml version=\"1.0\"?>\r\n"
     "<path>\r\n139.0001,35.0001,0\r\n139.0019,35.0001,0\r\n139.0019,35.0009,0\r\n</path>\r\n"
     "<path>\r\n139.0002,35.0002\r\n139.0002,35.0008\r\n</path>\r\n";
-
-std::vector<TRunDtRec> Square() {
-  return {MakeRecord(0, 35.0L, 139.0L, 0.001), MakeRecord(1, 35.0L, 139.002L, 0.002),
-          MakeRecord(2, 35.001L, 139.002L, 0.003), MakeRecord(3, 35.001L, 139.0L, 0.004),
-          MakeRecord(4, 35.0L, 139.0L, 0.005)};
-}
 
 class CourseCommandsTest : public FormTest {
  protected:
@@ -82,7 +76,7 @@ TEST_F(CourseCommandsTest, NoFileUnderTheNameKeepsTheCourseMapAndDoesNotRepaint)
 }
 
 TEST_F(CourseCommandsTest, FileWithoutExactMarkersDiscardsTheOldCourseMap) {
-  Load(form->ButtonLdBas, "base.rvx", Square());
+  Load(form->ButtonLdBas, "base.rvx", SquareRun());
   Click(form->ButtonPath, Q(Text("course.pth", kTwoEdges)));
   ASSERT_GT(CoursePixels(SurfaceImage(*form)), 100);
 
@@ -94,19 +88,19 @@ TEST_F(CourseCommandsTest, FileWithoutExactMarkersDiscardsTheOldCourseMap) {
 }
 
 TEST_F(CourseCommandsTest, CourseMapWaitsForTheBaseToBeDrawn) {
-  Load(form->ButtonLdRvx, "target.rvx", Square());
+  Load(form->ButtonLdRvx, "target.rvx", SquareRun());
   Click(form->ButtonPath, Q(Text("course.pth", kTwoEdges)));
   EXPECT_EQ(PathCount, 2);
   EXPECT_EQ(CoursePixels(SurfaceImage(*form)), 0);
 
-  Load(form->ButtonLdBas, "base.rvx", Square());
+  Load(form->ButtonLdBas, "base.rvx", SquareRun());
   EXPECT_GT(CoursePixels(SurfaceImage(*form)), 100);
 }
 
 // Opening fails when no file descriptor is left. The old course map is gone,
 // from the state and from the surface, and the box names the file.
 TEST_F(CourseCommandsTest, OpenFailureIsReportedAndLeavesNoCourseMap) {
-  Load(form->ButtonLdBas, "base.rvx", Square());
+  Load(form->ButtonLdBas, "base.rvx", SquareRun());
   const std::string course = Text("course.pth", kTwoEdges);
   Click(form->ButtonPath, Q(course));
   ASSERT_GT(CoursePixels(SurfaceImage(*form)), 100);

@@ -22,19 +22,9 @@ using testing::Bytes;
 using testing::MakeRecord;
 using testing::RecordsToBytes;
 using testing::ScratchDir;
+using testing::VmSizeBytes;
 
 constexpr long double kNaN = std::numeric_limits<long double>::quiet_NaN();
-
-std::uint64_t VmSizeBytes() {
-  std::FILE* status = std::fopen("/proc/self/status", "r");
-  char line[256];
-  unsigned long long kib = 0;
-  while (status && std::fgets(line, sizeof line, status)) {
-    if (std::sscanf(line, "VmSize: %llu kB", &kib) == 1) break;
-  }
-  if (status) std::fclose(status);
-  return kib * 1024;
-}
 
 // A slot that already holds a loaded two-record file, so each case shows
 // whether a failed load keeps, resets or replaces it.

@@ -128,4 +128,21 @@ std::string RunForked(const std::function<std::string()>& fn, bool dropRoot) {
 std::string RunInChild(const std::function<std::string()>& fn) { return RunForked(fn, false); }
 std::string RunUnprivileged(const std::function<std::string()>& fn) { return RunForked(fn, true); }
 
+std::vector<TRunDtRec> SquareRun() {
+  return {MakeRecord(0, 35.0L, 139.0L, 0.001), MakeRecord(1, 35.0L, 139.002L, 0.002),
+          MakeRecord(2, 35.001L, 139.002L, 0.003), MakeRecord(3, 35.001L, 139.0L, 0.004),
+          MakeRecord(4, 35.0L, 139.0L, 0.005)};
+}
+
+std::uint64_t VmSizeBytes() {
+  std::FILE* status = std::fopen("/proc/self/status", "r");
+  char line[256];
+  unsigned long long kib = 0;
+  while (status && std::fgets(line, sizeof line, status)) {
+    if (std::sscanf(line, "VmSize: %llu kB", &kib) == 1) break;
+  }
+  if (status) std::fclose(status);
+  return kib * 1024;
+}
+
 }  // namespace velmora::testing

@@ -41,11 +41,18 @@ TRunDtRec MakeRecord(int index, Extended lat, Extended lon, double timeDays = 0.
                      Extended speed = 40, Extended alt = 12);
 Bytes RecordsToBytes(const std::vector<TRunDtRec>& records);
 
+// Five fixes round a square of about 180 x 110 m near 35 N, 139 E, back at
+// the start.
+std::vector<TRunDtRec> SquareRun();
+
 // A slot holding these records, as a loader would leave it.
 TLapDtRec TrackOf(const std::vector<TRunDtRec>& records);
 
 // The text of the error fn raises, or ifNone when it raises none.
 std::string ErrorTextOf(const std::function<void()>& fn, const std::string& ifNone = "no error");
+
+// The process's address space in use now, from /proc/self/status.
+std::uint64_t VmSizeBytes();
 
 // Runs fn in a forked child and returns what it wrote to its out string
 // (through a pipe), or "<crashed>" / "<exit N>" when it did not finish.

@@ -109,7 +109,7 @@ TEST_F(FormTest, DialogsAndTheirFilters) {
       {&form->OpenDialog1, "OpenDialog1", TFileDialog::Kind::Open, "走行データファイル|*.rvx"},
       {&form->OpenDialog2, "OpenDialog2", TFileDialog::Kind::Open, "走行データファイル|*.rvx"},
       {&form->SaveDialog1, "SaveDialog1", TFileDialog::Kind::Save, "走行データファイル|*.rvx"},
-      {&form->OpenDialog3, "OpenDialog3", TFileDialog::Kind::Open, "コース図|*.pth"},
+      {&form->OpenDialog3, "OpenDialog3", TFileDialog::Kind::Open, "コース図|*.pth|GPX / KML / GeoJSON|*.gpx *.kml *.geojson *.json"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.dialog->Name, QString::fromLatin1(c.name));

@@ -25,6 +25,7 @@
 #include "common/file_name.h"
 #include "correct/nudge.h"
 #include "course/course_map.h"
+#include "exchange/course_exchange.h"
 #include "view/map_paint.h"
 #include "view/projection.h"
 
@@ -33,7 +34,8 @@ using namespace velmora;
 namespace {
 
 const QString kRunDataFilter = QStringLiteral("走行データファイル|*.rvx");
-const QString kCourseMapFilter = QStringLiteral("コース図|*.pth");
+const QString kCourseMapFilter =
+    QStringLiteral("コース図|*.pth|GPX / KML / GeoJSON|*.gpx *.kml *.geojson *.json");
 
 // The drop-down list's items: fixed height, plain text.
 class TFixedHeightItemDelegate : public QStyledItemDelegate {
@@ -342,6 +344,13 @@ void TForm1::ButtonPathClick() {
 }
 
 void TForm1::CourseChosen() {
+  // Other track tools' files are read under the name chosen; every other
+  // name is one of our own course maps, under the .pth extension.
+  const TCourseFormat format = CourseFormatOf(OpenDialog3.FileName);
+  if (format != TCourseFormat::Pth) {
+    LoadSharedCourseMap(OpenDialog3.FileName, format);
+    return;
+  }
   const QString name = FromLocalPath(ChangeFileExt(LocalPath(OpenDialog3.FileName), ".pth"));
   OpenDialog3.FileName = name;
   const QString path = QFileInfo(name).absoluteFilePath();
@@ -356,6 +365,25 @@ void TForm1::CourseChosen() {
   });
   if (replaced) Repaint();
   else ShowStatus(PathRefusalText(KindOfPath(LocalPath(path)), path));
+}
+
+void TForm1::LoadSharedCourseMap(const QString& name, TCourseFormat format) {
+  // Read whole before the old course map goes: a file that is not
+  // well-formed, or has no line in it, leaves the old one on show.
+  const QString path = QFileInfo(name).absoluteFilePath();
+  fileInUse_ = path;
+  switch (LoadCourseExchange(path, format, Unit1::Paths, Unit1::PathCount)) {
+    case TCourseLoad::Loaded:
+      courseName_ = QFileInfo(path).fileName();
+      Repaint();
+      break;
+    case TCourseLoad::NoLine:
+      ShowStatus(QStringLiteral("線がないのでコース図にしませんでした: %1").arg(path));
+      break;
+    case TCourseLoad::NoFile:
+      ShowStatus(PathRefusalText(KindOfPath(LocalPath(path)), path));
+      break;
+  }
 }
 
 // The whole surface, bottom up: grid, course map with the base, base, target.

@@ -10,6 +10,7 @@
 
 #include "app/desktop.h"
 #include "correct/nudge.h"
+#include "exchange/course_exchange.h"
 #include "rundata/lap_track.h"
 #include "view/canvas.h"
 #include "view/projection.h"
@@ -75,6 +76,8 @@ class TForm1 : public QWidget, public Ui::TForm1 {
 
   void LoadBaseTrack(const QString& path);
   void LoadTargetTrack(const QString& path);
+  // A course map of GPX, KML or GeoJSON.
+  void LoadSharedCourseMap(const QString& name, velmora::TCourseFormat format);
   // One step of the selected size; nothing without a loaded target.
   void MoveTarget(velmora::TNudge direction);
   // Draws with the projection PaintBox1Paint built, so only from the paint.

@@ -12,14 +12,13 @@ bool TFileDialog::Execute() {
   return true;
 }
 
-namespace {
-// "description|pattern" as Qt writes it: "description (pattern)".
-QString QtNameFilter(const QString& filter) {
-  const auto bar = filter.indexOf(u'|');
-  if (bar < 0) return filter;
-  return filter.left(bar) + QStringLiteral(" (") + filter.mid(bar + 1) + u')';
+QStringList QtNameFilters(const QString& filter) {
+  const QStringList parts = filter.split(u'|');
+  QStringList filters;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) filters << parts[i] + QStringLiteral(" (") + parts[i + 1] + u')';
+  if (parts.size() % 2 == 1) filters << parts.last();
+  return filters;
 }
-}  // namespace
 
 QString TQtDesktop::RunFileDialog(QWidget* owner, const TFileDialog& dialog) {
   QFileDialog box(owner);
@@ -27,7 +26,7 @@ QString TQtDesktop::RunFileDialog(QWidget* owner, const TFileDialog& dialog) {
   box.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   // Any name may be typed, as in the load commands' own existence checks.
   box.setFileMode(QFileDialog::AnyFile);
-  box.setNameFilter(QtNameFilter(dialog.Filter));
+  box.setNameFilters(QtNameFilters(dialog.Filter));
   box.setOption(QFileDialog::HideNameFilterDetails);
   // Only the save dialog asks before overwriting.
   box.setOption(QFileDialog::DontConfirmOverwrite, !save);

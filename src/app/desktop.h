@@ -16,7 +16,7 @@ struct TFileDialog {
 
   Kind DialogKind = Kind::Open;
   QString Name;      // the component name, such as "OpenDialog1"
-  QString Filter;    // description|pattern
+  QString Filter;    // description|pattern, more pairs after further bars
   QString FileName;  // last chosen or assigned, offered next time
 
   TDesktop* Desktop = nullptr;
@@ -26,6 +26,10 @@ struct TFileDialog {
   // it was cancelled.
   bool Execute();
 };
+
+// "description|pattern|description|pattern" as Qt's name filters, the first
+// chosen at the start: "description (pattern)" each.
+QStringList QtNameFilters(const QString& filter);
 
 class TDesktop {
  public:

@@ -1,51 +1,13 @@
 #include "app/run_file_save.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
-#include <cerrno>
-
-#include "common/errors.h"
+#include "exchange/atomic_save.h"
 #include "rundata/run_writer.h"
 
-using velmora::IoError;
-
-namespace {
-
-// QSaveFile reports why it could not start only in words; find the cause the
-// error box should name from the file system itself.
-IoError OpenFailure(const QString& path, int savedErrno) {
-  const QByteArray name = QFile::encodeName(path);
-  struct stat info {};
-  if (::stat(name.constData(), &info) == 0) {
-    if (S_ISDIR(info.st_mode)) return IoError(IoError::kAccessDenied);
-    if (::access(name.constData(), W_OK) != 0) return IoError::FromErrno(errno);
-  }
-  const QByteArray dir = QFile::encodeName(QFileInfo(path).absolutePath());
-  if (::access(dir.constData(), W_OK | X_OK) != 0) return IoError::FromErrno(errno);
-  return IoError::FromErrno(savedErrno != 0 ? savedErrno : EIO);
-}
-
-}  // namespace
-
 void SaveRunFile(const QString& path, const velmora::TLapDtRec& track) {
-  QSaveFile file(path);
-  errno = 0;
-  if (!file.open(QIODevice::WriteOnly)) throw OpenFailure(path, errno);
-
-  // The bytes go straight to the temporary file's descriptor, so a failed
-  // write reports its own cause. Leaving by an exception discards the
-  // temporary file and keeps the old one.
-  velmora::FdSink sink(file.handle());
-  velmora::WriteRunData(sink, track.Count, track.Data.data());
-
-  errno = 0;
-  if (!file.commit()) {
-    const int err = errno;
-    throw file.error() == QFileDevice::ResourceError ? IoError(IoError::kDiskFull)
-                                                      : IoError::FromErrno(err != 0 ? err : EIO);
-  }
+  velmora::SaveAtomically(path, [&](QSaveFile& file) {
+    // The bytes go straight to the temporary file's descriptor, so a failed
+    // write reports its own cause.
+    velmora::FdSink sink(file.handle());
+    velmora::WriteRunData(sink, track.Count, track.Data.data());
+  });
 }

@@ -34,7 +34,7 @@ Extended ConvertInCLocale(const std::string& text, bool& outOfRange) {
 
 }  // namespace
 
-Extended StrToFloatZero(std::string_view s) {
+bool StrToFloat(std::string_view s, Extended& value) {
   std::size_t i = 0;
   const std::size_t n = s.size();
   while (i < n && s[i] == ' ') ++i;
@@ -56,7 +56,7 @@ Extended StrToFloatZero(std::string_view s) {
     while (i < n && IsDigit(s[i])) ++i;
     fracDigits = s.substr(fracStart, i - fracStart);
   }
-  if (intDigits.empty() && !separator && fracDigits.empty()) return 0;
+  if (intDigits.empty() && !separator && fracDigits.empty()) return false;
   text += intDigits.empty() ? std::string_view("0") : intDigits;
   text += '.';
   text += fracDigits.empty() ? std::string_view("0") : fracDigits;
@@ -73,11 +73,18 @@ Extended StrToFloatZero(std::string_view s) {
   }
 
   while (i < n && s[i] == ' ') ++i;
-  if (i != n) return 0;
+  if (i != n) return false;
 
   bool outOfRange = false;
-  const Extended value = ConvertInCLocale(text, outOfRange);
-  return outOfRange ? 0 : value;
+  const Extended converted = ConvertInCLocale(text, outOfRange);
+  if (outOfRange) return false;
+  value = converted;
+  return true;
+}
+
+Extended StrToFloatZero(std::string_view s) {
+  Extended value = 0;
+  return StrToFloat(s, value) ? value : 0;
 }
 
 }  // namespace velmora

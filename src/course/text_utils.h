@@ -22,4 +22,8 @@ void SplitText(std::vector<std::string>& list, std::string_view s, char delimite
 // reaches 500, so 1e500 is a number and 1e5000 is not.
 Extended StrToFloatZero(std::string_view s);
 
+// The same grammar, but telling a number from anything else: false (and
+// value untouched) where StrToFloatZero would give 0 for want of a number.
+bool StrToFloat(std::string_view s, Extended& value);
+
 }  // namespace velmora
