@@ -105,14 +105,17 @@ TEST_F(CourseExchangeCommandsTest, FileWithoutALineOrWithoutAFileLeavesTheOldMap
   Click(form->ButtonPath, Q(Text("edges.pth", kEdgesPth)));
   const QImage before = SurfaceImage(*form);
   Text("missing.pth", kEdgesPth);  // the .pth rule does not reach it
-  const std::string names[] = {Text("pins.gpx", "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\">"
-                                                "<wpt lat=\"35.0005\" lon=\"139.001\"/></gpx>"),
-                               Text("empty.geojson", R"({"type": "FeatureCollection", "features": []})"),
-                               dir.File("missing.gpx")};
-  for (const std::string& name : names) {
+  const std::pair<std::string, QString> files[] = {
+      {Text("pins.gpx", "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\"><wpt lat=\"35.0005\" lon=\"139.001\"/></gpx>"),
+       QStringLiteral("線がないのでコース図にしませんでした: ")},
+      {Text("empty.geojson", R"({"type": "FeatureCollection", "features": []})"),
+       QStringLiteral("線がないのでコース図にしませんでした: ")},
+      {dir.File("missing.gpx"), QStringLiteral("ファイルがありません: ")}};
+  for (const auto& [name, status] : files) {
     SCOPED_TRACE(name);
     PaintCounter counter(form->PaintBox1);
     Click(form->ButtonPath, Q(name));
+    EXPECT_EQ(form->StatusText(), status + Q(name));
     EXPECT_EQ(PathCount, 2);
     EXPECT_EQ(counter.paints, 0);
     EXPECT_TRUE(SurfaceImage(*form) == before);
