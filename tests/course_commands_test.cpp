@@ -24,11 +24,8 @@ const char kTwoEdges[] =
     "<path>\r\n139.0001,35.0001,0\r\n139.0019,35.0001,0\r\n139.0019,35.0009,0\r\n</path>\r\n"
     "<path>\r\n139.0002,35.0002\r\n139.0002,35.0008\r\n</path>\r\n";
 
-std::vector<TRunDtRec> Square() {
-  return {MakeRecord(0, 35.0L, 139.0L, 0.001), MakeRecord(1, 35.0L, 139.002L, 0.002),
-          MakeRecord(2, 35.001L, 139.002L, 0.003), MakeRecord(3, 35.001L, 139.0L, 0.004),
-          MakeRecord(4, 35.0L, 139.0L, 0.005)};
-}
+// Five fixes round the box 35.000-35.001 N, 139.000-139.002 E.
+std::vector<TRunDtRec> Square() { return BoxRun(35.0L, 35.001L, 139.0L, 139.002L, 1); }
 
 class CourseCommandsTest : public FormTest {
  protected:
