@@ -4,9 +4,7 @@
 // state; the ratio counter is the target's total time over the floor's.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QAbstractButton>
@@ -467,35 +465,14 @@ void BM_PeakMemory(benchmark::State& state) {
   long long afterLoad = 0;
   long long afterSave = 0;
   for (auto _ : state) {
-    int out[2];
-    if (::pipe(out) != 0) Fail("pipe");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    std::string self = "/proc/self/exe";
-    std::string flag = "--peak-memory-child";
-    std::string run = runPath;
-    std::string save = savePath;
-    char* argv[] = {self.data(), flag.data(), run.data(), save.data(), nullptr};
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    if (spawned != 0) {
-      ::close(out[0]);
+    testing::ChildOutcome child;
+    try {
+      child = testing::RunProgram({"/proc/self/exe", "--peak-memory-child", runPath, savePath});
+    } catch (const std::runtime_error&) {
       state.SkipWithError("could not start the child");
       return;
     }
-    std::string text;
-    char buffer[256];
-    ssize_t got;
-    while ((got = ::read(out[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(got));
-    ::close(out[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
-        std::sscanf(text.c_str(), "%lld %lld", &afterLoad, &afterSave) != 2) {
+    if (!child.Succeeded() || std::sscanf(child.out.c_str(), "%lld %lld", &afterLoad, &afterSave) != 2) {
       state.SkipWithError("the child failed");
       return;
     }

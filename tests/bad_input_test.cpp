@@ -53,18 +53,7 @@ Spread SpreadOf(const QImage& image, QRgb colour) {
 
 // The base every target row is shown beside: a closed box of 41 fixes,
 // 35.000-35.001 N, 139.000-139.002 E.
-std::vector<TRunDtRec> BaseLoop() {
-  std::vector<TRunDtRec> records;
-  auto add = [&](Extended lat, Extended lon) {
-    const int i = static_cast<int>(records.size());
-    records.push_back(MakeRecord(i, lat, lon, 0.001 * (i + 1), 0.1L * (i + 1)));
-  };
-  for (int i = 0; i < 10; ++i) add(35.0L, 139.0L + 0.0002L * i);
-  for (int i = 0; i < 10; ++i) add(35.0L + 0.0001L * i, 139.002L);
-  for (int i = 0; i < 10; ++i) add(35.001L, 139.002L - 0.0002L * i);
-  for (int i = 0; i <= 10; ++i) add(35.001L - 0.0001L * i, 139.0L);
-  return records;
-}
+std::vector<TRunDtRec> BaseLoop() { return BoxRun(35.0L, 35.001L, 139.0L, 139.002L, 10); }
 
 // Ten fixes zig-zagging inside the base's box, away from its sides; rows
 // spoil one field of the first or of the middle fix.
@@ -202,32 +191,12 @@ void NothingRunsOffSideways(const QImage& image) {
 
 class BadInputTest : public FormFileTest {
  protected:
-  void Fresh() {
-    Unit1::ResetState();
-    desktop.errors.clear();
-    desktop.dialogsShown.clear();
-    form->SaveDialog1.FileName.clear();
-    form->OpenDialog3.FileName.clear();
-  }
-  Bytes SlotBytes() const {
-    const auto* begin = reinterpret_cast<const std::uint8_t*>(TargetTrack.Data.data());
-    return Bytes(begin, begin + TargetTrack.Count * TRunDtRec::kSize);
-  }
-  std::vector<QToolButton*> Arrows() const {
-    return {form->SpeedButtonE, form->SpeedButtonW, form->SpeedButtonS, form->SpeedButtonN};
-  }
   // The surface, painted again; a paint never adds to the error box.
   QImage Paint() {
     const QStringList before = desktop.errors;
     const QImage image = SurfaceImage(*form);
     EXPECT_EQ(desktop.errors, before) << "the paint reported an error";
     return image;
-  }
-  std::optional<QPoint> PixelOf(Extended lat, Extended lon) const {
-    const TProjection projection(ViewExtent, RefLat, form->PaintBox1->width(), form->PaintBox1->height());
-    TPixel pixel;
-    if (!projection.Project(lat, lon, pixel)) return std::nullopt;
-    return QPoint(pixel.X, pixel.Y);
   }
   void ExpectPicture(const QImage& image, QRgb colour, Picture want, const Bytes& run) {
     SCOPED_TRACE(std::string("picture ") + NameOf(want) + " in " + Hex(colour));
@@ -251,7 +220,7 @@ class BadInputTest : public FormFileTest {
         break;
       case Picture::Centre: {
         EXPECT_EQ(s.count, 0) << "a lone fix is a move of the pen, not a line";
-        const auto centre = PixelOf(DecodeExtended(run.data() + kLat), DecodeExtended(run.data() + kLon));
+        const auto centre = ProjectedPixel(DecodeExtended(run.data() + kLat), DecodeExtended(run.data() + kLon));
         ASSERT_TRUE(centre.has_value());
         EXPECT_NEAR(centre->x(), kCentreX, 1);
         EXPECT_NEAR(centre->y(), kCentreY, 1);
@@ -261,13 +230,13 @@ class BadInputTest : public FormFileTest {
   }
 };
 
-// One table of run-data files, each loaded as the base, as the target alone
-// and as the target beside a base; the target is then saved, moved east and
-// north, and saved again.
-TEST_F(BadInputTest, RunFilesOfEveryKind) {
+// One table of run-data files. Each row is loaded three ways, each a test
+// of its own: as the base alone, as the target beside a base, and as the
+// target alone, which is then saved, moved east and north, and saved again.
+std::vector<RunCase> RunFiles() {
   Bytes oneByteLong = RecordsToBytes(Zigzag());
   oneByteLong.push_back(0x42);
-  const RunCase cases[] = {
+  return {
       // Sizes.
       {"0 bytes", Bytes{}, false, Picture::None, Picture::None, Picture::Full, nullptr},
       {"127 bytes", Bytes(127, 0x5A), false, Picture::None, Picture::None, Picture::Full, nullptr},
@@ -317,84 +286,93 @@ TEST_F(BadInputTest, RunFilesOfEveryKind) {
       {"along a parallel", Along(35.0005L, 35.0005L, 139.0L, 139.002L), true, Picture::Parallel,
        Picture::Parallel, Picture::Full, nullptr},
   };
-  const std::string basePath = File("base loop.rvx", RecordsToBytes(BaseLoop()));
-  int row = 0;
-  for (const RunCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string path = File("row " + std::to_string(row++) + ".rvx", c.bytes);
-    const QStringList loadErrors;  // no row's load shows anything
-
-    // As the base, alone.
-    Fresh();
-    Click(form->ButtonLdBas, Q(path));
-    EXPECT_EQ(BaseLoaded, c.loads);
-    EXPECT_EQ(desktop.errors, loadErrors);
-    if (c.loads) {
-      std::uint8_t refLat[10];
-      EncodeExtended(refLat, RefLat);
-      EXPECT_EQ(0, std::memcmp(refLat, c.bytes.data() + kLat, 10)) << "RefLat is the first fix's own value";
-    }
-    ExpectPicture(Paint(), kBlackPx, c.asBase, c.bytes);
-    for (QToolButton* arrow : Arrows()) arrow->click();  // no target: nothing to move
-    EXPECT_EQ(desktop.errors, loadErrors);
-
-    // As the target beside the base loop.
-    Fresh();
-    Click(form->ButtonLdBas, Q(basePath));
-    ASSERT_TRUE(BaseLoaded);
-    Click(form->ButtonLdRvx, Q(path));
-    EXPECT_EQ(TargetLoaded, c.loads);
-    EXPECT_EQ(desktop.errors, loadErrors);
-    {
-      const QImage image = Paint();
-      ExpectPicture(image, kBlackPx, c.besideBase, c.bytes);
-      if (c.redBesideBase) c.redBesideBase(image);
-    }
-
-    // As the target alone: saved as loaded, moved, saved again.
-    Fresh();
-    Click(form->ButtonLdRvx, Q(path));
-    EXPECT_EQ(TargetLoaded, c.loads);
-    EXPECT_EQ(desktop.errors, loadErrors);
-    EXPECT_EQ(form->SaveDialog1.FileName, Q(path));
-    ExpectPicture(Paint(), kRedPx, c.asTarget, c.bytes);
-    const std::string unchanged = dir.File("unchanged.rvx");
-    const std::string moved = dir.File("moved.rvx");
-    std::filesystem::remove(unchanged);
-    std::filesystem::remove(moved);
-    if (!c.loads) {
-      const Bytes held = SlotBytes();
-      for (QToolButton* arrow : Arrows()) arrow->click();
-      EXPECT_EQ(SlotBytes(), held);
-      form->ButtonSaveRvx->click();
-      EXPECT_TRUE(desktop.dialogsShown.filter("SaveDialog1").isEmpty());
-      EXPECT_FALSE(std::filesystem::exists(unchanged));
-      EXPECT_TRUE(desktop.errors.isEmpty());
-      continue;
-    }
-    Click(form->ButtonSaveRvx, Q(unchanged));
-    EXPECT_EQ(ReadBytes(unchanged), c.bytes);
-
-    const Bytes beforeEast = SlotBytes();
-    form->SpeedButtonE->click();
-    if (c.eastError) {
-      EXPECT_EQ(desktop.errors, QStringList{QString::fromUtf8(c.eastError)});
-      EXPECT_EQ(SlotBytes(), beforeEast) << "a refused step moves nothing";
-    } else {
-      EXPECT_TRUE(desktop.errors.isEmpty());
-    }
-    const QStringList afterEast = desktop.errors;
-    form->SpeedButtonN->click();
-    EXPECT_EQ(desktop.errors, afterEast) << "north never depends on the values";
-    Paint();
-    Click(form->ButtonSaveRvx, Q(moved));
-    EXPECT_EQ(desktop.errors, afterEast);
-    EXPECT_EQ(FirstDifference(ReadBytes(moved), AfterEastAndNorth(c.bytes, c.eastError == nullptr)), "");
-  }
 }
 
+class RunFile : public BadInputTest, public ::testing::WithParamInterface<RunCase> {
+ protected:
+  std::string Path() { return File("run.rvx", GetParam().bytes); }
+  const QStringList loadErrors;  // no row's load shows anything
+};
+
+TEST_P(RunFile, AsTheBaseAlone) {
+  const RunCase& c = GetParam();
+  Click(form->ButtonLdBas, Q(Path()));
+  EXPECT_EQ(BaseLoaded, c.loads);
+  EXPECT_EQ(desktop.errors, loadErrors);
+  if (c.loads) {
+    std::uint8_t refLat[10];
+    EncodeExtended(refLat, RefLat);
+    EXPECT_EQ(0, std::memcmp(refLat, c.bytes.data() + kLat, 10)) << "RefLat is the first fix's own value";
+  }
+  ExpectPicture(Paint(), kBlackPx, c.asBase, c.bytes);
+  for (QToolButton* arrow : Arrows()) arrow->click();  // no target: nothing to move
+  EXPECT_EQ(desktop.errors, loadErrors);
+}
+
+TEST_P(RunFile, AsTheTargetBesideABase) {
+  const RunCase& c = GetParam();
+  Click(form->ButtonLdBas, Q(File("base loop.rvx", RecordsToBytes(BaseLoop()))));
+  ASSERT_TRUE(BaseLoaded);
+  Click(form->ButtonLdRvx, Q(Path()));
+  EXPECT_EQ(TargetLoaded, c.loads);
+  EXPECT_EQ(desktop.errors, loadErrors);
+  const QImage image = Paint();
+  ExpectPicture(image, kBlackPx, c.besideBase, c.bytes);
+  if (c.redBesideBase) c.redBesideBase(image);
+}
+
+TEST_P(RunFile, AsTheTargetAloneSavedMovedAndSavedAgain) {
+  const RunCase& c = GetParam();
+  const std::string path = Path();
+  Click(form->ButtonLdRvx, Q(path));
+  EXPECT_EQ(TargetLoaded, c.loads);
+  EXPECT_EQ(desktop.errors, loadErrors);
+  EXPECT_EQ(form->SaveDialog1.FileName, Q(path));
+  ExpectPicture(Paint(), kRedPx, c.asTarget, c.bytes);
+  const std::string unchanged = dir.File("unchanged.rvx");
+  const std::string moved = dir.File("moved.rvx");
+  if (!c.loads) {
+    const Bytes held = SlotBytes();
+    for (QToolButton* arrow : Arrows()) arrow->click();
+    EXPECT_EQ(SlotBytes(), held);
+    form->ButtonSaveRvx->click();
+    EXPECT_TRUE(desktop.dialogsShown.filter("SaveDialog1").isEmpty());
+    EXPECT_FALSE(std::filesystem::exists(unchanged));
+    EXPECT_TRUE(desktop.errors.isEmpty());
+    return;
+  }
+  Click(form->ButtonSaveRvx, Q(unchanged));
+  EXPECT_EQ(ReadBytes(unchanged), c.bytes);
+
+  const Bytes beforeEast = SlotBytes();
+  form->SpeedButtonE->click();
+  if (c.eastError) {
+    EXPECT_EQ(desktop.errors, QStringList{QString::fromUtf8(c.eastError)});
+    EXPECT_EQ(SlotBytes(), beforeEast) << "a refused step moves nothing";
+  } else {
+    EXPECT_TRUE(desktop.errors.isEmpty());
+  }
+  const QStringList afterEast = desktop.errors;
+  form->SpeedButtonN->click();
+  EXPECT_EQ(desktop.errors, afterEast) << "north never depends on the values";
+  Paint();
+  Click(form->ButtonSaveRvx, Q(moved));
+  EXPECT_EQ(desktop.errors, afterEast);
+  EXPECT_EQ(FirstDifference(ReadBytes(moved), AfterEastAndNorth(c.bytes, c.eastError == nullptr)), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(BadInputTest, RunFile, ::testing::ValuesIn(RunFiles()), RowName<RunCase>);
+
 // Course maps of every shape, loaded under a base with a target beside it.
-TEST_F(BadInputTest, CourseMapFilesOfEveryKind) {
+struct CourseCase {
+  const char* name;
+  std::string text;
+  std::vector<std::int64_t> counts;  // points of each path
+  Picture course;
+  bool westward;  // a line from the centre to the surface's left edge
+};
+
+std::vector<CourseCase> CourseMapFiles() {
   std::mt19937 rng(4711);
   auto randomBytes = [&](std::size_t n, bool withBreaks) {
     std::string s;
@@ -418,63 +396,58 @@ TEST_F(BadInputTest, CourseMapFilesOfEveryKind) {
   std::string longLines = "<path>\n139.0010,35.0005\n" + std::string(4'000'000, '7') + ",35.0005\n</path>\n";
   longLines += std::string(3'000'000, 'x');
 
-  const struct {
-    const char* name;
-    std::string text;
-    std::vector<std::int64_t> counts;  // points of each path
-    Picture course;
-    bool westward;  // a line from the centre to the surface's left edge
-  } cases[] = {
-      {"a path with no points", "<path>\n</path>\n", {0}, Picture::None, false},
-      {"a path of one point", "<path>\n139.001,35.0005\n</path>\n", {1}, Picture::None, false},
-      {"binary garbage", garbage, {3}, Picture::Drawn, false},
-      {"lines of megabytes", longLines, {2}, Picture::Drawn, true},
+  return {
+      CourseCase{"a path with no points", "<path>\n</path>\n", {0}, Picture::None, false},
+      CourseCase{"a path of one point", "<path>\n139.001,35.0005\n</path>\n", {1}, Picture::None, false},
+      CourseCase{"binary garbage", garbage, {3}, Picture::Drawn, false},
+      CourseCase{"lines of megabytes", longLines, {2}, Picture::Drawn, true},
   };
-  const std::string basePath = File("base.rvx", RecordsToBytes(BaseLoop()));
-  const std::string targetPath = File("target.rvx", RecordsToBytes(Zigzag()));
-  int row = 0;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    Fresh();
-    Click(form->ButtonLdBas, Q(basePath));
-    Click(form->ButtonLdRvx, Q(targetPath));
-    ASSERT_TRUE(BaseLoaded && TargetLoaded);
-    const std::string course = dir.File("course " + std::to_string(row++) + ".pth");
-    WriteBytes(course, Bytes(c.text.begin(), c.text.end()));
-
-    Click(form->ButtonPath, Q(course));
-    EXPECT_TRUE(desktop.errors.isEmpty());
-    ASSERT_EQ(PathCount, static_cast<std::int64_t>(c.counts.size()));
-    ASSERT_EQ(Paths.size(), c.counts.size());
-    for (std::size_t p = 0; p < c.counts.size(); ++p) {
-      EXPECT_EQ(Paths[p].Count, c.counts[p]) << "path " << p;
-      EXPECT_EQ(Paths[p].Points.size(), static_cast<std::size_t>(c.counts[p])) << "path " << p;
-    }
-    const QImage image = Paint();
-    ExpectPicture(image, kCoursePx, c.course, {});
-    EXPECT_GT(SpreadOf(image, kBlackPx).count, 300) << "the base is drawn over it";
-    if (c.westward) {
-      const auto start = PixelOf(35.0005L, 139.0010L);
-      ASSERT_TRUE(start.has_value());
-      for (int x : {1, 10, 100, 200, start->x() - 10}) {
-        EXPECT_EQ(Hex(image.pixel(x, start->y())), Hex(kCoursePx)) << "x " << x;
-      }
-      for (int x : {start->x() + 10, 600, 850}) {
-        EXPECT_NE(Hex(image.pixel(x, start->y())), Hex(kCoursePx)) << "x " << x;
-      }
-      const Spread course = SpreadOf(image, kCoursePx);
-      EXPECT_GE(course.minY, start->y() - 3);
-      EXPECT_LE(course.maxY, start->y() + 3);
-    }
-
-    // The arrows still move the target over it.
-    const Bytes before = SlotBytes();
-    form->SpeedButtonE->click();
-    EXPECT_NE(SlotBytes(), before);
-    EXPECT_TRUE(desktop.errors.isEmpty());
-    EXPECT_EQ(PathCount, static_cast<std::int64_t>(c.counts.size()));
-  }
 }
+
+class CourseMapFile : public BadInputTest, public ::testing::WithParamInterface<CourseCase> {};
+
+TEST_P(CourseMapFile, LoadsUnderABaseWithATargetBeside) {
+  const CourseCase& c = GetParam();
+  Click(form->ButtonLdBas, Q(File("base.rvx", RecordsToBytes(BaseLoop()))));
+  Click(form->ButtonLdRvx, Q(File("target.rvx", RecordsToBytes(Zigzag()))));
+  ASSERT_TRUE(BaseLoaded && TargetLoaded);
+  const std::string course = dir.File("course.pth");
+  WriteBytes(course, Bytes(c.text.begin(), c.text.end()));
+
+  Click(form->ButtonPath, Q(course));
+  EXPECT_TRUE(desktop.errors.isEmpty());
+  ASSERT_EQ(PathCount, static_cast<std::int64_t>(c.counts.size()));
+  ASSERT_EQ(Paths.size(), c.counts.size());
+  for (std::size_t p = 0; p < c.counts.size(); ++p) {
+    EXPECT_EQ(Paths[p].Count, c.counts[p]) << "path " << p;
+    EXPECT_EQ(Paths[p].Points.size(), static_cast<std::size_t>(c.counts[p])) << "path " << p;
+  }
+  const QImage image = Paint();
+  ExpectPicture(image, kCoursePx, c.course, {});
+  EXPECT_GT(SpreadOf(image, kBlackPx).count, 300) << "the base is drawn over it";
+  if (c.westward) {
+    const auto start = ProjectedPixel(35.0005L, 139.0010L);
+    ASSERT_TRUE(start.has_value());
+    for (int x : {1, 10, 100, 200, start->x() - 10}) {
+      EXPECT_EQ(Hex(image.pixel(x, start->y())), Hex(kCoursePx)) << "x " << x;
+    }
+    for (int x : {start->x() + 10, 600, 850}) {
+      EXPECT_NE(Hex(image.pixel(x, start->y())), Hex(kCoursePx)) << "x " << x;
+    }
+    const Spread course = SpreadOf(image, kCoursePx);
+    EXPECT_GE(course.minY, start->y() - 3);
+    EXPECT_LE(course.maxY, start->y() + 3);
+  }
+
+  // The arrows still move the target over it.
+  const Bytes before = SlotBytes();
+  form->SpeedButtonE->click();
+  EXPECT_NE(SlotBytes(), before);
+  EXPECT_TRUE(desktop.errors.isEmpty());
+  EXPECT_EQ(PathCount, static_cast<std::int64_t>(c.counts.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(BadInputTest, CourseMapFile, ::testing::ValuesIn(CourseMapFiles()), RowName<CourseCase>);
 
 // Spaces and Japanese in the folder and the file names, through every
 // command that takes a name.
@@ -532,102 +505,105 @@ class MeddlingDesktop : public ScriptedDesktop {
   std::function<void(const std::string&)> meddle_;
 };
 
-TEST_F(BadInputTest, FileGoneOrMadeAFolderAfterTheDialog) {
-  enum class Command { Base, Target, Course, Save };
-  enum class Meddle { Remove, MakeFolder };
-  const struct {
-    const char* name;
-    Command command;
-    Meddle meddle;
-    const char* error;
-  } cases[] = {
-      {"base removed", Command::Base, Meddle::Remove, nullptr},
-      {"base made a folder", Command::Base, Meddle::MakeFolder, nullptr},
-      {"target removed", Command::Target, Meddle::Remove, nullptr},
-      {"target made a folder", Command::Target, Meddle::MakeFolder, nullptr},
-      {"course map removed", Command::Course, Meddle::Remove, nullptr},
-      {"course map made a folder", Command::Course, Meddle::MakeFolder, nullptr},
-      {"saved file removed", Command::Save, Meddle::Remove, nullptr},
-      {"saved file made a folder", Command::Save, Meddle::MakeFolder, "ファイルへのアクセスが拒否されました"},
-  };
+enum class Command { Base, Target, Course, Save };
+enum class Meddle { Remove, MakeFolder };
+
+struct MeddleCase {
+  const char* name;
+  Command command;
+  Meddle meddle;
+  const char* error;
+};
+
+class FileGoneAfterTheDialog : public BadInputTest, public ::testing::WithParamInterface<MeddleCase> {};
+
+TEST_P(FileGoneAfterTheDialog, LeavesWhatStayedLoaded) {
+  const MeddleCase& c = GetParam();
   const std::string course = "<path>\n139.0001,35.0001\n139.0019,35.0001\n</path>\n";
   const Bytes target = RecordsToBytes(Zigzag());
   // Another run, shifted so its box differs from the loop's.
   std::vector<TRunDtRec> other = BaseLoop();
   for (TRunDtRec& r : other) r.SetLat(r.Lat() + 1);
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    Fresh();
-    Click(form->ButtonLdBas, Q(File("base.rvx", RecordsToBytes(BaseLoop()))));
-    Click(form->ButtonLdRvx, Q(File("target.rvx", target)));
-    Click(form->ButtonPath, Q(File("course.pth", Bytes(course.begin(), course.end()))));
-    ASSERT_TRUE(BaseLoaded && TargetLoaded && PathCount == 1);
-    const Extended refLat = RefLat;
+  Click(form->ButtonLdBas, Q(File("base.rvx", RecordsToBytes(BaseLoop()))));
+  Click(form->ButtonLdRvx, Q(File("target.rvx", target)));
+  Click(form->ButtonPath, Q(File("course.pth", Bytes(course.begin(), course.end()))));
+  ASSERT_TRUE(BaseLoaded && TargetLoaded && PathCount == 1);
+  const Extended refLat = RefLat;
 
-    const std::string victim =
-        File(c.command == Command::Course ? "victim.pth" : "victim.rvx", c.command == Command::Course
-                                                                             ? Bytes(course.begin(), course.end())
-                                                                             : RecordsToBytes(other));
-    MeddlingDesktop meddler(desktop, [&](const std::string& path) {
-      ASSERT_EQ(path, victim);
-      ASSERT_TRUE(std::filesystem::remove(path));
-      if (c.meddle == Meddle::MakeFolder) {
-        ASSERT_EQ(0, ::mkdir(path.c_str(), 0755));
-      }
-    });
-    QAbstractButton* button = nullptr;
-    switch (c.command) {
-      case Command::Base: form->OpenDialog1.Desktop = &meddler, button = form->ButtonLdBas; break;
-      case Command::Target: form->OpenDialog2.Desktop = &meddler, button = form->ButtonLdRvx; break;
-      case Command::Course: form->OpenDialog3.Desktop = &meddler, button = form->ButtonPath; break;
-      case Command::Save: form->SaveDialog1.Desktop = &meddler, button = form->ButtonSaveRvx; break;
+  const std::string victim =
+      File(c.command == Command::Course ? "victim.pth" : "victim.rvx", c.command == Command::Course
+                                                                           ? Bytes(course.begin(), course.end())
+                                                                           : RecordsToBytes(other));
+  MeddlingDesktop meddler(desktop, [&](const std::string& path) {
+    ASSERT_EQ(path, victim);
+    ASSERT_TRUE(std::filesystem::remove(path));
+    if (c.meddle == Meddle::MakeFolder) {
+      ASSERT_EQ(0, ::mkdir(path.c_str(), 0755));
     }
-    PaintCounter counter(form->PaintBox1);
-    Click(button, Q(victim));
-    for (TFileDialog* d : {&form->OpenDialog1, &form->OpenDialog2, &form->OpenDialog3, &form->SaveDialog1})
-      d->Desktop = &desktop;
+  });
+  QAbstractButton* button = nullptr;
+  switch (c.command) {
+    case Command::Base: form->OpenDialog1.Desktop = &meddler, button = form->ButtonLdBas; break;
+    case Command::Target: form->OpenDialog2.Desktop = &meddler, button = form->ButtonLdRvx; break;
+    case Command::Course: form->OpenDialog3.Desktop = &meddler, button = form->ButtonPath; break;
+    case Command::Save: form->SaveDialog1.Desktop = &meddler, button = form->ButtonSaveRvx; break;
+  }
+  PaintCounter counter(form->PaintBox1);
+  Click(button, Q(victim));
+  for (TFileDialog* d : {&form->OpenDialog1, &form->OpenDialog2, &form->OpenDialog3, &form->SaveDialog1})
+    d->Desktop = &desktop;
 
-    EXPECT_EQ(desktop.errors, c.error ? QStringList{QString::fromUtf8(c.error)} : QStringList{});
-    if (c.command == Command::Course) {
-      EXPECT_EQ(counter.paints, 0) << "nothing new to show";
-    }
-    const QImage image = Paint();
-    const Spread black = SpreadOf(image, kBlackPx);
-    const Spread red = SpreadOf(image, kRedPx);
-    const Spread grey = SpreadOf(image, kCoursePx);
-    EXPECT_EQ(BaseLoaded, c.command != Command::Base);
-    EXPECT_EQ(TargetLoaded, c.command != Command::Target);
-    EXPECT_EQ(PathCount, 1);
-    EXPECT_EQ(RefLat, refLat);
-    // A slot whose file went missing is no longer drawn, and the course map
-    // goes with the base; what stayed loaded is still there.
-    EXPECT_EQ(black.count > 0, c.command != Command::Base);
-    EXPECT_EQ(grey.count > 0, c.command != Command::Base);
-    EXPECT_EQ(red.count > 0, c.command != Command::Target);
+  EXPECT_EQ(desktop.errors, c.error ? QStringList{QString::fromUtf8(c.error)} : QStringList{});
+  if (c.command == Command::Course) {
+    EXPECT_EQ(counter.paints, 0) << "nothing new to show";
+  }
+  const QImage image = Paint();
+  const Spread black = SpreadOf(image, kBlackPx);
+  const Spread red = SpreadOf(image, kRedPx);
+  const Spread grey = SpreadOf(image, kCoursePx);
+  EXPECT_EQ(BaseLoaded, c.command != Command::Base);
+  EXPECT_EQ(TargetLoaded, c.command != Command::Target);
+  EXPECT_EQ(PathCount, 1);
+  EXPECT_EQ(RefLat, refLat);
+  // A slot whose file went missing is no longer drawn, and the course map
+  // goes with the base; what stayed loaded is still there.
+  EXPECT_EQ(black.count > 0, c.command != Command::Base);
+  EXPECT_EQ(grey.count > 0, c.command != Command::Base);
+  EXPECT_EQ(red.count > 0, c.command != Command::Target);
 
-    if (c.command == Command::Target) {
-      EXPECT_EQ(form->SaveDialog1.FileName, Q(victim));
-      desktop.dialogsShown.clear();
-      for (QToolButton* arrow : Arrows()) arrow->click();
-      form->ButtonSaveRvx->click();
-      EXPECT_TRUE(desktop.dialogsShown.isEmpty());
-      EXPECT_TRUE(desktop.errors.isEmpty());
+  if (c.command == Command::Target) {
+    EXPECT_EQ(form->SaveDialog1.FileName, Q(victim));
+    desktop.dialogsShown.clear();
+    for (QToolButton* arrow : Arrows()) arrow->click();
+    form->ButtonSaveRvx->click();
+    EXPECT_TRUE(desktop.dialogsShown.isEmpty());
+    EXPECT_TRUE(desktop.errors.isEmpty());
+  }
+  if (c.command == Command::Save) {
+    if (c.meddle == Meddle::Remove) {
+      EXPECT_EQ(ReadBytes(victim), target);
+    } else {
+      EXPECT_TRUE(std::filesystem::is_directory(victim));
+      EXPECT_TRUE(std::filesystem::is_empty(victim));
     }
-    if (c.command == Command::Save) {
-      if (c.meddle == Meddle::Remove) {
-        EXPECT_EQ(ReadBytes(victim), target);
-      } else {
-        EXPECT_TRUE(std::filesystem::is_directory(victim));
-        EXPECT_TRUE(std::filesystem::is_empty(victim));
-      }
-      // The run is still in hand and saves elsewhere.
-      Click(form->ButtonSaveRvx, Q(dir.File("elsewhere.rvx")));
-      EXPECT_EQ(ReadBytes(dir.File("elsewhere.rvx")), target);
-    }
-    std::filesystem::remove_all(victim);
-    std::filesystem::remove(dir.File("elsewhere.rvx"));
+    // The run is still in hand and saves elsewhere.
+    Click(form->ButtonSaveRvx, Q(dir.File("elsewhere.rvx")));
+    EXPECT_EQ(ReadBytes(dir.File("elsewhere.rvx")), target);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    BadInputTest, FileGoneAfterTheDialog,
+    ::testing::Values(MeddleCase{"base removed", Command::Base, Meddle::Remove, nullptr},
+                      MeddleCase{"base made a folder", Command::Base, Meddle::MakeFolder, nullptr},
+                      MeddleCase{"target removed", Command::Target, Meddle::Remove, nullptr},
+                      MeddleCase{"target made a folder", Command::Target, Meddle::MakeFolder, nullptr},
+                      MeddleCase{"course map removed", Command::Course, Meddle::Remove, nullptr},
+                      MeddleCase{"course map made a folder", Command::Course, Meddle::MakeFolder, nullptr},
+                      MeddleCase{"saved file removed", Command::Save, Meddle::Remove, nullptr},
+                      MeddleCase{"saved file made a folder", Command::Save, Meddle::MakeFolder,
+                                 "ファイルへのアクセスが拒否されました"}),
+    RowName<MeddleCase>);
 
 }  // namespace
 }  // namespace velmora::testing

@@ -44,45 +44,47 @@ TEST_F(CommandsTest, BaseLoadSetsReferenceLatitudeAndExtent) {
 }
 
 // Each way a second base load can fail, after a good one.
-TEST_F(CommandsTest, FailedBaseLoadEmptiesTheViewAndKeepsRefLat) {
-  const struct {
-    const char* name;
-    std::optional<Bytes> content;
-    const char* error;
-    off_t sparseSize = 0;
-  } cases[] = {
-      {"130 bytes", Bytes(130, 7), nullptr},
-      {"missing", std::nullopt, nullptr},
-      {"empty", Bytes{}, nullptr},
-      {"zero time", ZeroTimeRun(), "0 による浮動小数点数除算"},
-      // Sparse: 4 TiB that no machine this runs on can hold.
-      {"too large for memory", ThreeFixes(1), "メモリが不足しています", off_t{1} << 42},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    Unit1::ResetState();
-    desktop.errors.clear();
-    Click(form->ButtonLdBas, Q(File("good.rvx", ThreeFixes(35.5L))));
-    ASSERT_TRUE(BaseLoaded);
-    const std::string bad = dir.File(std::string(c.name) + ".rvx");
-    if (c.content) WriteBytes(bad, *c.content);
-    if (c.sparseSize) {
-      ASSERT_EQ(0, ::truncate(bad.c_str(), c.sparseSize));
-    }
-    PaintCounter counter(form->PaintBox1);
-    Click(form->ButtonLdBas, Q(bad));
-    EXPECT_FALSE(BaseLoaded);
-    // Redrawn even when the load raised: the old base must not stay on show
-    // around the error box.
-    EXPECT_GE(counter.paints, 1);
-    EXPECT_EQ(RefLat, 35.5L);
-    EXPECT_EQ(ViewExtent.ViewMinLat, 90);
-    EXPECT_EQ(ViewExtent.ViewMaxLat, -90);
-    EXPECT_EQ(ViewExtent.ViewMinLon, 180);
-    EXPECT_EQ(ViewExtent.ViewMaxLon, -180);
-    EXPECT_EQ(desktop.errors, c.error ? QStringList{QString::fromUtf8(c.error)} : QStringList{});
+struct FailedLoadCase {
+  const char* name;
+  std::optional<Bytes> content;  // none: the file is missing
+  const char* error;             // the error box's text; none for a silent refusal
+  off_t sparseSize = 0;
+};
+
+class FailedBaseLoad : public FormFileTest, public ::testing::WithParamInterface<FailedLoadCase> {};
+
+TEST_P(FailedBaseLoad, EmptiesTheViewAndKeepsRefLat) {
+  const FailedLoadCase& c = GetParam();
+  Click(form->ButtonLdBas, Q(File("good.rvx", ThreeFixes(35.5L))));
+  ASSERT_TRUE(BaseLoaded);
+  const std::string bad = dir.File(std::string(c.name) + ".rvx");
+  if (c.content) WriteBytes(bad, *c.content);
+  if (c.sparseSize) {
+    ASSERT_EQ(0, ::truncate(bad.c_str(), c.sparseSize));
   }
+  PaintCounter counter(form->PaintBox1);
+  Click(form->ButtonLdBas, Q(bad));
+  EXPECT_FALSE(BaseLoaded);
+  // Redrawn even when the load raised: the old base must not stay on show
+  // around the error box.
+  EXPECT_GE(counter.paints, 1);
+  EXPECT_EQ(RefLat, 35.5L);
+  EXPECT_EQ(ViewExtent.ViewMinLat, 90);
+  EXPECT_EQ(ViewExtent.ViewMaxLat, -90);
+  EXPECT_EQ(ViewExtent.ViewMinLon, 180);
+  EXPECT_EQ(ViewExtent.ViewMaxLon, -180);
+  EXPECT_EQ(desktop.errors, c.error ? QStringList{QString::fromUtf8(c.error)} : QStringList{});
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandsTest, FailedBaseLoad,
+    ::testing::Values(FailedLoadCase{"Size130", Bytes(130, 7), nullptr},
+                      FailedLoadCase{"Missing", std::nullopt, nullptr},
+                      FailedLoadCase{"Empty", Bytes{}, nullptr},
+                      FailedLoadCase{"ZeroTime", ZeroTimeRun(), "0 による浮動小数点数除算"},
+                      // Sparse: 4 TiB that no machine this runs on can hold.
+                      FailedLoadCase{"TooLargeForMemory", ThreeFixes(1), "メモリが不足しています", off_t{1} << 42}),
+    RowName<FailedLoadCase>);
 
 TEST_F(CommandsTest, ErrorBoxShowsTheTextUnderTheApplicationTitle) {
   Click(form->ButtonLdBas, Q(File("both zero.rvx", RecordsToBytes({MakeRecord(0, 1, 2, 0.0, 0.0L)}))));
@@ -178,36 +180,39 @@ TEST_F(CommandsTest, ChangedExtensionAsksBeforeReplacingAnotherFile) {
 
 // After each kind of failed target load the slot is not loaded: saving shows
 // no dialog and writes nothing.
-TEST_F(CommandsTest, SaveDoesNothingWithoutALoadedTarget) {
-  const struct {
-    const char* name;
-    std::optional<Bytes> content;
-  } cases[] = {
-      {"never loaded", std::nullopt},
-      {"130 bytes", Bytes(130, 7)},
-      {"empty", Bytes{}},
-      {"zero time", ZeroTimeRun()},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    Unit1::ResetState();
-    const Bytes good = ThreeFixes(5);
-    const std::string first = File("first.rvx", good);
-    if (std::string(c.name) != "never loaded") {
-      Click(form->ButtonLdRvx, Q(first));
-      const std::string bad = File(std::string(c.name) + ".rvx", *c.content);
-      Click(form->ButtonLdRvx, Q(bad));
-      EXPECT_FALSE(TargetLoaded);
-    }
-    desktop.dialogsShown.clear();
-    form->ButtonSaveRvx->click();
-    EXPECT_TRUE(desktop.dialogsShown.isEmpty());
-    EXPECT_EQ(ReadBytes(first), good);
-    if (c.content) {
-      EXPECT_EQ(ReadBytes(dir.File(std::string(c.name) + ".rvx")), *c.content);
-    }
+struct UnloadedTargetCase {
+  const char* name;
+  std::optional<Bytes> content;  // the file that failed to load; none: no load at all
+};
+
+class SaveWithoutLoadedTarget : public FormFileTest, public ::testing::WithParamInterface<UnloadedTargetCase> {};
+
+TEST_P(SaveWithoutLoadedTarget, DoesNothing) {
+  const UnloadedTargetCase& c = GetParam();
+  const Bytes good = ThreeFixes(5);
+  const std::string first = File("first.rvx", good);
+  const std::string bad = dir.File(std::string(c.name) + ".rvx");
+  if (c.content) {
+    Click(form->ButtonLdRvx, Q(first));
+    WriteBytes(bad, *c.content);
+    Click(form->ButtonLdRvx, Q(bad));
+    EXPECT_FALSE(TargetLoaded);
+  }
+  desktop.dialogsShown.clear();
+  form->ButtonSaveRvx->click();
+  EXPECT_TRUE(desktop.dialogsShown.isEmpty());
+  EXPECT_EQ(ReadBytes(first), good);
+  if (c.content) {
+    EXPECT_EQ(ReadBytes(bad), *c.content);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(CommandsTest, SaveWithoutLoadedTarget,
+                         ::testing::Values(UnloadedTargetCase{"NeverLoaded", std::nullopt},
+                                           UnloadedTargetCase{"Size130", Bytes(130, 7)},
+                                           UnloadedTargetCase{"Empty", Bytes{}},
+                                           UnloadedTargetCase{"ZeroTime", ZeroTimeRun()}),
+                         RowName<UnloadedTargetCase>);
 
 TEST_F(CommandsTest, RejectedTargetStillPresetsTheSaveNameButAFailedLoadDoesNot) {
   const QString rejected = Q(File("short.rvx", Bytes(130, 1)));
@@ -231,84 +236,83 @@ TEST_F(CommandsTest, SavingOverADirectoryIsRefused) {
 // A save that cannot finish, whatever stops it: the old file stays byte for
 // byte, no temporary file is left beside it, and the box says why. Each runs
 // in a child, which takes the limit, the mount or the lesser rights with it.
-TEST_F(CommandsTest, SaveThatCannotFinishKeepsTheOldFile) {
-  enum class Fault { FileSizeLimit, FullFileSystem, UnwritableFolder };
-  const struct {
-    const char* name;
-    Fault fault;
-    const char* error;
-  } cases[] = {
-      {"file-size limit", Fault::FileSizeLimit, "ディスクがいっぱいです"},
-      {"full file system", Fault::FullFileSystem, "ディスクがいっぱいです"},
-      {"folder not writable", Fault::UnwritableFolder, "ファイルへのアクセスが拒否されました"},
-  };
+enum class SaveFault { FileSizeLimit, FullFileSystem, UnwritableFolder };
+
+struct SaveFaultCase {
+  const char* name;
+  SaveFault fault;
+  const char* error;
+};
+
+class SaveThatCannotFinish : public FormFileTest, public ::testing::WithParamInterface<SaveFaultCase> {};
+
+TEST_P(SaveThatCannotFinish, KeepsTheOldFile) {
+  const SaveFaultCase& c = GetParam();
   std::vector<TRunDtRec> records;
   for (int i = 0; i < 200; ++i) records.push_back(MakeRecord(i, 35 + i * 1e-5L, 139, 0.001 * (i + 1)));
   const Bytes run = RecordsToBytes(records);  // 25,600 bytes
   const Bytes old(8192, 0x33);
-  bool mounted = true;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    Unit1::ResetState();
-    desktop.errors.clear();
-    Click(form->ButtonLdRvx, Q(File(std::string(c.name) + ".rvx", run)));
-    ASSERT_TRUE(TargetLoaded);
-    const std::string folder = dir.File(std::string(c.name) + " folder");
-    ASSERT_EQ(0, ::mkdir(folder.c_str(), 0777));
-    const std::string path = folder + "/run.rvx";
+  Click(form->ButtonLdRvx, Q(File("run.rvx", run)));
+  ASSERT_TRUE(TargetLoaded);
+  const std::string folder = dir.File("folder");
+  ASSERT_EQ(0, ::mkdir(folder.c_str(), 0777));
+  const std::string path = folder + "/run.rvx";
 
-    auto save = [&] {
-      Click(form->ButtonSaveRvx, Q(path));
-      std::vector<std::string> names;
-      for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-      }
-      std::sort(names.begin(), names.end());
-      std::string outcome = desktop.errors.join("|").toStdString();
-      outcome += ReadBytes(path) == old ? ", old kept:" : ", old changed:";
-      for (const std::string& name : names) outcome += " " + name;
-      return outcome;
-    };
-    std::string outcome;
-    switch (c.fault) {
-      case Fault::FileSizeLimit:
-        WriteBytes(path, old);
-        outcome = RunInChild([&] {
-          std::signal(SIGXFSZ, SIG_IGN);
-          const rlimit limit{12288, 12288};
-          ::setrlimit(RLIMIT_FSIZE, &limit);
-          return save();
-        });
-        break;
-      case Fault::FullFileSystem:
-        // A 64 KiB file system of its own, with room for half the run.
-        outcome = RunInChild([&] {
-          if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-              ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") != 0) {
-            return std::string("<cannot mount>");
-          }
-          WriteBytes(path, old);
-          WriteBytes(folder + "/filler", Bytes(65536 - 8192 - 12288, 0x44));
-          return save();
-        });
-        break;
-      case Fault::UnwritableFolder:
-        WriteBytes(path, old);
-        ASSERT_EQ(0, ::chmod(path.c_str(), 0666));
-        ASSERT_EQ(0, ::chmod(folder.c_str(), 0555));
-        outcome = RunUnprivileged(save);
-        ::chmod(folder.c_str(), 0755);
-        break;
+  auto save = [&] {
+    Click(form->ButtonSaveRvx, Q(path));
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      names.push_back(entry.path().filename().string());
     }
-    if (outcome == "<cannot mount>") {
-      mounted = false;
-      continue;
-    }
-    const std::string left = c.fault == Fault::FullFileSystem ? " filler run.rvx" : " run.rvx";
-    EXPECT_EQ(outcome, c.error + std::string(", old kept:") + left);
+    std::sort(names.begin(), names.end());
+    std::string outcome = desktop.errors.join("|").toStdString();
+    outcome += ReadBytes(path) == old ? ", old kept:" : ", old changed:";
+    for (const std::string& name : names) outcome += " " + name;
+    return outcome;
+  };
+  std::string outcome;
+  switch (c.fault) {
+    case SaveFault::FileSizeLimit:
+      WriteBytes(path, old);
+      outcome = RunInChild([&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{12288, 12288};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        return save();
+      });
+      break;
+    case SaveFault::FullFileSystem:
+      // A 64 KiB file system of its own, with room for half the run.
+      outcome = RunInChild([&] {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") != 0) {
+          return std::string("<cannot mount>");
+        }
+        WriteBytes(path, old);
+        WriteBytes(folder + "/filler", Bytes(65536 - 8192 - 12288, 0x44));
+        return save();
+      });
+      break;
+    case SaveFault::UnwritableFolder:
+      WriteBytes(path, old);
+      ASSERT_EQ(0, ::chmod(path.c_str(), 0666));
+      ASSERT_EQ(0, ::chmod(folder.c_str(), 0555));
+      outcome = RunUnprivileged(save);
+      ::chmod(folder.c_str(), 0755);
+      break;
   }
-  if (!mounted) GTEST_SKIP() << "no full file system: mounting a small tmpfs needs root";
+  if (outcome == "<cannot mount>") GTEST_SKIP() << "no full file system: mounting a small tmpfs needs root";
+  const std::string left = c.fault == SaveFault::FullFileSystem ? " filler run.rvx" : " run.rvx";
+  EXPECT_EQ(outcome, c.error + std::string(", old kept:") + left);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandsTest, SaveThatCannotFinish,
+    ::testing::Values(SaveFaultCase{"FileSizeLimit", SaveFault::FileSizeLimit, "ディスクがいっぱいです"},
+                      SaveFaultCase{"FullFileSystem", SaveFault::FullFileSystem, "ディスクがいっぱいです"},
+                      SaveFaultCase{"UnwritableFolder", SaveFault::UnwritableFolder,
+                                    "ファイルへのアクセスが拒否されました"}),
+    RowName<SaveFaultCase>);
 
 // A write that fails part-way, here at a file-size limit, must leave the old
 // file exactly as it was and no temporary file beside it.

@@ -9,6 +9,7 @@
 #include "common/extended.h"
 #include "common/file_name.h"
 #include "rundata/lap_track.h"
+#include "table_row.h"
 
 namespace velmora {
 namespace {
@@ -100,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                       IoErrnoCase{"FileTooBig", EFBIG, IoError::kDiskFull, "ディスクがいっぱいです"},
                       IoErrnoCase{"GeneralIo", EIO, IoError::kSystemError, "I/O エラー (5)"},
                       IoErrnoCase{"Busy", EBUSY, IoError::kSystemError, "I/O エラー (16)"}),
-    [](const ::testing::TestParamInfo<IoErrnoCase>& info) { return std::string(info.param.name); });
+    testing::RowName<IoErrnoCase>);
 
 TEST(Errors, ATableCodeWithoutItsOwnTextShowsItsNumber) {
   const IoError error(103);

@@ -14,6 +14,8 @@
 #include "common/errors.h"
 #include "course/course_map.h"
 #include "course/text_utils.h"
+#include "descriptor_check.h"
+#include "table_row.h"
 #include "test_files.h"
 
 namespace velmora::testing {
@@ -159,44 +161,55 @@ std::vector<Points> Shape(const TPaths& paths) {
 
 void WriteText(const std::string& path, const std::string& text) { WriteBytes(path, Bytes(text.begin(), text.end())); }
 
-TEST(LoadCourseMap, ReadsPathBlocksFromFiles) {
-  const struct {
-    const char* name;
-    std::string text;
-    std::vector<Points> paths;
-  } cases[] = {
-      {"mixed breaks", "header\r\n<path>\r\n1,2\n3,4\r5,6\r\n</path>\n", {{{1, 2}, {3, 4}, {5, 6}}}},
-      {"NUL in the middle", "<path>\n1,2\n3\0,4\n5,6\n</path>\n"s, {{{1, 2}}}},
-      {"markers indented or capitalised",
-       " <path>\n1,2\n</path>\n<PATH>\n3,4\n</PATH>\n<path> \n5,6\n</path>\n\t<path>\n7,8\n",
-       {}},
-      {"<path> inside a path", "<path>\n1,2\n<path>\n3,4\n</path>\n", {{{1, 2}, {3, 4}}}},
-      {"path open at the end", "<path>\n1,2\n3,4", {{{1, 2}, {3, 4}}}},
-      {"empty path", "<path>\n</path>\n", {{}}},
-      {"one-point path", "<path>\n1,2\n</path>\n", {{{1, 2}}}},
-      {"one-field and blank lines", "<path>\n1\n\n  \n1,2\n</path>", {{{1, 2}}}},
-      {"first field not a number", "<path>\nabc,35.5\n,\n</path>", {{{0, 35.5L}, {0, 0}}}},
-      {"two blocks", "<path>\n1,2\n</path>\nnoise\n</path>\n<path>\n3,4\n5,6\n</path>\n", {{{1, 2}}, {{3, 4}, {5, 6}}}},
-      {"extra fields and blanks", "<path>\n139.7447,35.6575,0\n 1.5 , -2.25 ,x,y\n</path>",
-       {{{139.7447L, 35.6575L}, {1.5L, -2.25L}}}},
-      {"CR only", "<path>\r\r1,2\r</path>\r", {{{1, 2}}}},
-      {"end marker with blanks is a point line", "<path>\n1,2\n</path> \n3,4\n", {{{1, 2}, {3, 4}}}},
-      {"empty file", "", {}},
-  };
+// Every test of the reader checks that it leaves no file open, whichever way
+// the read ends.
+class LoadCourseMapFile : public NoFileLeftOpen {};
+
+struct PathBlocksCase {
+  const char* name;
+  std::string text;
+  std::vector<Points> paths;
+};
+
+class CourseMapTable : public NoFileLeftOpen, public ::testing::WithParamInterface<PathBlocksCase> {};
+
+TEST_P(CourseMapTable, ReadsPathBlocksFromTheFile) {
+  const PathBlocksCase& c = GetParam();
   ScratchDir dir;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string path = dir.File("map.pth");
-    WriteText(path, c.text);
-    TPaths paths{TPathRec{1, {TPathPt{9, 9}}}};
-    std::int64_t pathCount = 1;
-    ASSERT_TRUE(LoadCourseMap(path, paths, pathCount));
-    EXPECT_EQ(Shape(paths), c.paths);
-    EXPECT_EQ(pathCount, static_cast<std::int64_t>(c.paths.size()));
-  }
+  const std::string path = dir.File("map.pth");
+  WriteText(path, c.text);
+  TPaths paths{TPathRec{1, {TPathPt{9, 9}}}};
+  std::int64_t pathCount = 1;
+  ASSERT_TRUE(LoadCourseMap(path, paths, pathCount));
+  EXPECT_EQ(Shape(paths), c.paths);
+  EXPECT_EQ(pathCount, static_cast<std::int64_t>(c.paths.size()));
 }
 
-TEST(LoadCourseMap, NoRegularFileChangesNothing) {
+INSTANTIATE_TEST_SUITE_P(
+    LoadCourseMap, CourseMapTable,
+    ::testing::ValuesIn(std::vector<PathBlocksCase>{
+        {"mixed breaks", "header\r\n<path>\r\n1,2\n3,4\r5,6\r\n</path>\n", {{{1, 2}, {3, 4}, {5, 6}}}},
+        {"NUL in the middle", "<path>\n1,2\n3\0,4\n5,6\n</path>\n"s, {{{1, 2}}}},
+        {"markers indented or capitalised",
+         " <path>\n1,2\n</path>\n<PATH>\n3,4\n</PATH>\n<path> \n5,6\n</path>\n\t<path>\n7,8\n",
+         {}},
+        {"<path> inside a path", "<path>\n1,2\n<path>\n3,4\n</path>\n", {{{1, 2}, {3, 4}}}},
+        {"path open at the end", "<path>\n1,2\n3,4", {{{1, 2}, {3, 4}}}},
+        {"empty path", "<path>\n</path>\n", {{}}},
+        {"one-point path", "<path>\n1,2\n</path>\n", {{{1, 2}}}},
+        {"one-field and blank lines", "<path>\n1\n\n  \n1,2\n</path>", {{{1, 2}}}},
+        {"first field not a number", "<path>\nabc,35.5\n,\n</path>", {{{0, 35.5L}, {0, 0}}}},
+        {"two blocks", "<path>\n1,2\n</path>\nnoise\n</path>\n<path>\n3,4\n5,6\n</path>\n",
+         {{{1, 2}}, {{3, 4}, {5, 6}}}},
+        {"extra fields and blanks", "<path>\n139.7447,35.6575,0\n 1.5 , -2.25 ,x,y\n</path>",
+         {{{139.7447L, 35.6575L}, {1.5L, -2.25L}}}},
+        {"CR only", "<path>\r\r1,2\r</path>\r", {{{1, 2}}}},
+        {"end marker with blanks is a point line", "<path>\n1,2\n</path> \n3,4\n", {{{1, 2}, {3, 4}}}},
+        {"empty file", "", {}},
+    }),
+    RowName<PathBlocksCase>);
+
+TEST_F(LoadCourseMapFile, NoRegularFileChangesNothing) {
   ScratchDir dir;
   const std::string directory = dir.File("dir.pth");
   const std::string fifo = dir.File("fifo.pth");
@@ -212,7 +225,7 @@ TEST(LoadCourseMap, NoRegularFileChangesNothing) {
   }
 }
 
-TEST(LoadCourseMap, OpenFailureNamesTheFileAndLeavesNoPaths) {
+TEST_F(LoadCourseMapFile, OpenFailureNamesTheFileAndLeavesNoPaths) {
   ScratchDir dir;
   const std::string path = dir.File("locked.pth");
   WriteText(path, "<path>\n1,2\n</path>\n");
@@ -228,7 +241,7 @@ TEST(LoadCourseMap, OpenFailureNamesTheFileAndLeavesNoPaths) {
 
 // /proc/self/mem is a regular file that opens and then fails to read at
 // offset 0, which is never mapped.
-TEST(LoadCourseMap, ReadFailureAfterOpeningIsReportedAndLeavesNoPaths) {
+TEST_F(LoadCourseMapFile, ReadFailureAfterOpeningIsReportedAndLeavesNoPaths) {
   TPaths paths{TPathRec{1, {TPathPt{9, 8}}}};
   std::int64_t pathCount = 1;
   EXPECT_EQ(ErrorTextOf([&] { LoadCourseMap("/proc/self/mem", paths, pathCount); }), "I/O エラー (5)");

@@ -3,8 +3,6 @@
 // south, and the two edges of the circuit.
 
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <charconv>
 #include <cmath>
@@ -17,8 +15,6 @@
 #include "course/course_map.h"
 #include "rundata/lap_track.h"
 #include "test_files.h"
-
-extern char** environ;
 
 namespace velmora {
 namespace {
@@ -55,13 +51,8 @@ TLapDtRec LoadExample(const std::string& name) {
 
 TEST(Examples, TheGeneratorReproducesTheCommittedFiles) {
   testing::ScratchDir dir;
-  const std::string generator = VELMORA_MAKE_EXAMPLES;
-  char* const argv[] = {const_cast<char*>(generator.c_str()), const_cast<char*>(dir.path().c_str()), nullptr};
-  pid_t pid;
-  ASSERT_EQ(::posix_spawn(&pid, generator.c_str(), nullptr, nullptr, argv, environ), 0) << generator;
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  const testing::ChildOutcome generated = testing::RunProgram({VELMORA_MAKE_EXAMPLES, dir.path()});
+  ASSERT_TRUE(generated.Succeeded()) << "status " << generated.status;
 
   for (const char* name : kExampleFiles) {
     const testing::Bytes fresh = testing::ReadBytes(dir.File(name));

@@ -11,16 +11,21 @@
 #include <QMimeData>
 #include <QString>
 #include <QStringList>
+#include <QToolButton>
 #include <QWindow>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/TForm1.h"
 #include "app/desktop.h"
 #include "app/unit1.h"
 #include "shown_window.h"
+#include "table_row.h"
 #include "test_files.h"
+#include "view/projection.h"
 
 namespace velmora::testing {
 
@@ -32,6 +37,8 @@ class ScriptedDesktop : public TDesktop {
 
   // "DialogName: offered file name" for each dialog shown.
   QStringList dialogsShown;
+  // What each dialog shown was given: "DialogName Open|Save filter".
+  QStringList dialogSettings;
   // Each error box's first line (the error's own text), and its whole text.
   QStringList errors;
   QStringList errorBoxes;
@@ -40,6 +47,10 @@ class ScriptedDesktop : public TDesktop {
 
   QString RunFileDialog(QWidget*, const TFileDialog& dialog) override {
     dialogsShown << dialog.Name + QStringLiteral(": ") + dialog.FileName;
+    dialogSettings << dialog.Name +
+                          (dialog.DialogKind == TFileDialog::Kind::Save ? QStringLiteral(" Save ")
+                                                                        : QStringLiteral(" Open ")) +
+                          dialog.Filter;
     if (answers.empty()) {
       ADD_FAILURE() << "unexpected dialog " << dialog.Name.toStdString();
       return QString();
@@ -149,6 +160,34 @@ class FormTest : public ::testing::Test {
     desktop.answers.push_back(answer);
     button->click();
     EXPECT_TRUE(desktop.answers.empty()) << "the dialog was not shown";
+  }
+
+  // The four arrows, east, west, south, north.
+  std::vector<QToolButton*> Arrows() const {
+    return {form->SpeedButtonE, form->SpeedButtonW, form->SpeedButtonS, form->SpeedButtonN};
+  }
+
+  // The target slot's records as bytes.
+  static Bytes SlotBytes() {
+    const auto* begin = reinterpret_cast<const std::uint8_t*>(Unit1::TargetTrack.Data.data());
+    return Bytes(begin, begin + Unit1::TargetTrack.Count * TRunDtRec::kSize);
+  }
+
+  // The pixel of a point under the view the last paint left; none where the
+  // point has none.
+  std::optional<QPoint> ProjectedPixel(Extended lat, Extended lon) const {
+    const TProjection projection(Unit1::ViewExtent, Unit1::RefLat, form->PaintBox1->width(),
+                                 form->PaintBox1->height());
+    TPixel pixel;
+    if (!projection.Project(lat, lon, pixel)) return std::nullopt;
+    return QPoint(pixel.X, pixel.Y);
+  }
+  // As ProjectedPixel, for a point that must have a pixel.
+  QPoint PixelOf(Extended lat, Extended lon) const {
+    const std::optional<QPoint> pixel = ProjectedPixel(lat, lon);
+    EXPECT_TRUE(pixel.has_value()) << "no pixel for " << static_cast<double>(lat) << ", "
+                                   << static_cast<double>(lon);
+    return pixel.value_or(QPoint());
   }
 
   ScriptedDesktop desktop;

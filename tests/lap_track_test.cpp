@@ -13,6 +13,8 @@
 
 #include "common/errors.h"
 #include "common/memory.h"
+#include "descriptor_check.h"
+#include "table_row.h"
 #include "test_files.h"
 
 namespace velmora {
@@ -51,59 +53,64 @@ struct LoadCase {
 
 Bytes Records(std::initializer_list<TRunDtRec> records) { return RecordsToBytes(records); }
 
-TEST(LoadTrack, TableOfFiles) {
-  const LoadCase cases[] = {
-      {"empty file", Bytes{}, false, Outcome::Reset, 0, nullptr},
-      {"one record", Records({MakeRecord(0, 35.5L, 139.25L)}), false, Outcome::Loaded, 1, nullptr},
-      {"130 bytes", Bytes(130, 0x11), false, Outcome::KeptPrevious, 2, nullptr},
-      {"two records", Records({MakeRecord(0, 35.5L, 139.25L), MakeRecord(1, 35.25L, 139.75L)}), false,
-       Outcome::Loaded, 2, nullptr},
-      {"missing file", std::nullopt, false, Outcome::KeptPrevious, 2, nullptr},
-      {"directory", std::nullopt, true, Outcome::KeptPrevious, 2, nullptr},
-      {"zero time with distance",
-       Records({MakeRecord(0, 1, 2, 0.001, 0.5L), MakeRecord(1, 1, 2, 0.0, 1.25L)}), false, Outcome::Raised,
-       2, "0 による浮動小数点数除算"},
-      {"zero time without distance", Records({MakeRecord(0, 1, 2, 0.0, 0.0L)}), false, Outcome::Raised, 1,
-       "不正な浮動小数点数演算命令"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    ScratchDir dir;
-    TLapDtRec slot = PreviouslyLoaded(dir);
-    const std::string path = dir.File("run file.rvx");
-    if (c.content) testing::WriteBytes(path, *c.content);
-    if (c.directory) {
-      ASSERT_EQ(0, ::mkdir(path.c_str(), 0755));
-    }
+// Each row also checks that the load, whichever way it ends, leaves no file
+// open.
+class LoadTable : public testing::NoFileLeftOpen, public ::testing::WithParamInterface<LoadCase> {};
 
-    bool loaded = true;
-    const std::string raised = testing::ErrorTextOf([&] { LoadTrack(path, slot, loaded); }, "");
+TEST_P(LoadTable, LoadsKeepsResetsOrRaises) {
+  const LoadCase& c = GetParam();
+  ScratchDir dir;
+  TLapDtRec slot = PreviouslyLoaded(dir);
+  const std::string path = dir.File("run file.rvx");
+  if (c.content) testing::WriteBytes(path, *c.content);
+  if (c.directory) {
+    ASSERT_EQ(0, ::mkdir(path.c_str(), 0755));
+  }
 
-    EXPECT_EQ(loaded, c.outcome == Outcome::Loaded);
-    EXPECT_EQ(slot.Count, c.count);
-    EXPECT_EQ(raised, c.error ? c.error : "");
-    if (c.outcome == Outcome::KeptPrevious) {
-      EXPECT_EQ(slot.FileName, "previous.rvx");
-      EXPECT_EQ(slot.MinLat, 10);
-    } else {
-      EXPECT_EQ(slot.FileName, "run file.rvx");
-      EXPECT_EQ(slot.Data.size(), c.content->size() / 128);
-    }
-    if (c.outcome == Outcome::Reset) {
-      EXPECT_EQ(slot.MinLat, 90);
-      EXPECT_EQ(slot.MaxLat, -90);
-      EXPECT_EQ(slot.MinLon, 180);
-      EXPECT_EQ(slot.MaxLon, -180);
-      EXPECT_EQ(slot.MinSpeed, 9999.9L);
-      EXPECT_EQ(slot.MaxAlt, -999.9L);
-      EXPECT_EQ(slot.LapTime, 0);
-    }
-    if (c.outcome == Outcome::Loaded || c.outcome == Outcome::Raised) {
-      // Every record was read, byte for byte.
-      EXPECT_EQ(0, std::memcmp(slot.Data.data(), c.content->data(), c.content->size()));
-    }
+  bool loaded = true;
+  const std::string raised = testing::ErrorTextOf([&] { LoadTrack(path, slot, loaded); }, "");
+
+  EXPECT_EQ(loaded, c.outcome == Outcome::Loaded);
+  EXPECT_EQ(slot.Count, c.count);
+  EXPECT_EQ(raised, c.error ? c.error : "");
+  if (c.outcome == Outcome::KeptPrevious) {
+    EXPECT_EQ(slot.FileName, "previous.rvx");
+    EXPECT_EQ(slot.MinLat, 10);
+  } else {
+    EXPECT_EQ(slot.FileName, "run file.rvx");
+    EXPECT_EQ(slot.Data.size(), c.content->size() / 128);
+  }
+  if (c.outcome == Outcome::Reset) {
+    EXPECT_EQ(slot.MinLat, 90);
+    EXPECT_EQ(slot.MaxLat, -90);
+    EXPECT_EQ(slot.MinLon, 180);
+    EXPECT_EQ(slot.MaxLon, -180);
+    EXPECT_EQ(slot.MinSpeed, 9999.9L);
+    EXPECT_EQ(slot.MaxAlt, -999.9L);
+    EXPECT_EQ(slot.LapTime, 0);
+  }
+  if (c.outcome == Outcome::Loaded || c.outcome == Outcome::Raised) {
+    // Every record was read, byte for byte.
+    EXPECT_EQ(0, std::memcmp(slot.Data.data(), c.content->data(), c.content->size()));
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    LoadTrack, LoadTable,
+    ::testing::Values(
+        LoadCase{"empty file", Bytes{}, false, Outcome::Reset, 0, nullptr},
+        LoadCase{"one record", Records({MakeRecord(0, 35.5L, 139.25L)}), false, Outcome::Loaded, 1, nullptr},
+        LoadCase{"130 bytes", Bytes(130, 0x11), false, Outcome::KeptPrevious, 2, nullptr},
+        LoadCase{"two records", Records({MakeRecord(0, 35.5L, 139.25L), MakeRecord(1, 35.25L, 139.75L)}), false,
+                 Outcome::Loaded, 2, nullptr},
+        LoadCase{"missing file", std::nullopt, false, Outcome::KeptPrevious, 2, nullptr},
+        LoadCase{"directory", std::nullopt, true, Outcome::KeptPrevious, 2, nullptr},
+        LoadCase{"zero time with distance",
+                 Records({MakeRecord(0, 1, 2, 0.001, 0.5L), MakeRecord(1, 1, 2, 0.0, 1.25L)}), false,
+                 Outcome::Raised, 2, "0 による浮動小数点数除算"},
+        LoadCase{"zero time without distance", Records({MakeRecord(0, 1, 2, 0.0, 0.0L)}), false, Outcome::Raised,
+                 1, "不正な浮動小数点数演算命令"}),
+    testing::RowName<LoadCase>);
 
 TEST(LoadTrack, SummaryAndBoundsOfARun) {
   ScratchDir dir;
@@ -156,34 +163,39 @@ TEST(LoadTrack, NaNAndMalformedValuesNeverBecomeBounds) {
   EXPECT_EQ(0, std::memcmp(slot.Data.data(), bytes.data(), bytes.size()));
 }
 
-TEST(LoadTrack, ReadOnlyFileLoadsForAnOrdinaryUser) {
-  ScratchDir dir;
-  const std::string path = dir.File("locked.rvx");
-  testing::WriteBytes(path, Records({MakeRecord(0, 1, 2)}));
-  ASSERT_EQ(0, ::chmod(path.c_str(), 0444));
-  const std::string result = testing::RunUnprivileged([&] {
-    TLapDtRec slot;
-    bool loaded = false;
-    const std::string error = testing::ErrorTextOf([&] { LoadTrack(path, slot, loaded); }, "");
-    return error.empty() ? std::string(loaded ? "loaded" : "not loaded") : error;
-  });
-  EXPECT_EQ(result, "loaded");
-}
+// File permissions, as an ordinary user meets them: a read-only file loads,
+// an unreadable one raises access denied and leaves the slot reset, named
+// after it.
+struct PermissionCase {
+  const char* name;
+  mode_t mode;
+  const char* outcome;  // error, "loaded" or "not loaded", count and file name
+};
 
-TEST(LoadTrack, UnreadableFileRaisesAccessDenied) {
+class LoadWithPermissions : public testing::NoFileLeftOpen, public ::testing::WithParamInterface<PermissionCase> {};
+
+TEST_P(LoadWithPermissions, AsAnOrdinaryUser) {
+  const PermissionCase& c = GetParam();
   ScratchDir dir;
-  const std::string path = dir.File("secret.rvx");
+  const std::string path = dir.File("run.rvx");
   testing::WriteBytes(path, Records({MakeRecord(0, 1, 2)}));
-  ASSERT_EQ(0, ::chmod(path.c_str(), 0000));
+  ASSERT_EQ(0, ::chmod(path.c_str(), c.mode));
   const std::string result = testing::RunUnprivileged([&] {
     TLapDtRec slot;
     bool loaded = true;
-    const std::string error = testing::ErrorTextOf([&] { LoadTrack(path, slot, loaded); });
-    return error + (loaded ? " loaded" : " not loaded") + " count " + std::to_string(slot.Count) + " " +
-           slot.FileName;
+    const std::string error = testing::ErrorTextOf([&] { LoadTrack(path, slot, loaded); }, "");
+    return (error.empty() ? "" : error + " ") + (loaded ? "loaded" : "not loaded") + " count " +
+           std::to_string(slot.Count) + " " + slot.FileName;
   });
-  EXPECT_EQ(result, "ファイルへのアクセスが拒否されました not loaded count 0 secret.rvx");
+  EXPECT_EQ(result, c.outcome);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    LoadTrack, LoadWithPermissions,
+    ::testing::Values(PermissionCase{"ReadOnly", 0444, "loaded count 1 run.rvx"},
+                      PermissionCase{"Unreadable", 0000,
+                                     "ファイルへのアクセスが拒否されました not loaded count 0 run.rvx"}),
+    testing::RowName<PermissionCase>);
 
 TEST(LoadTrack, FileTooLargeForMemoryFailsCleanly) {
   // A sparse file far larger than this machine's memory.

@@ -33,13 +33,6 @@ class NudgeCommandsTest : public FormTest {
     Click(form->ButtonLdRvx, Q(targetPath));
     ASSERT_TRUE(TargetLoaded);
   }
-  std::vector<QToolButton*> Arrows() {
-    return {form->SpeedButtonE, form->SpeedButtonW, form->SpeedButtonS, form->SpeedButtonN};
-  }
-  Bytes SlotBytes() {
-    const auto* begin = reinterpret_cast<const std::uint8_t*>(TargetTrack.Data.data());
-    return Bytes(begin, begin + TargetTrack.Count * TRunDtRec::kSize);
-  }
 };
 
 TEST_F(NudgeCommandsTest, ArrowsDoNothingWithoutALoadedTarget) {

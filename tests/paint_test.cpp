@@ -16,22 +16,6 @@ namespace {
 
 using namespace velmora::Unit1;
 
-// A closed rectangle of fixes around (lat0..lat1, lon0..lon1), `perSide`
-// fixes a side, starting at the south-west corner.
-std::vector<TRunDtRec> Loop(Extended lat0, Extended lat1, Extended lon0, Extended lon1, int perSide = 50) {
-  std::vector<TRunDtRec> records;
-  int index = 0;
-  auto add = [&](Extended lat, Extended lon) {
-    records.push_back(MakeRecord(index, lat, lon, 0.001 * (index + 1)));
-    ++index;
-  };
-  for (int i = 0; i < perSide; ++i) add(lat0, lon0 + (lon1 - lon0) * i / perSide);
-  for (int i = 0; i < perSide; ++i) add(lat0 + (lat1 - lat0) * i / perSide, lon1);
-  for (int i = 0; i < perSide; ++i) add(lat1, lon1 - (lon1 - lon0) * i / perSide);
-  for (int i = 0; i <= perSide; ++i) add(lat1 - (lat1 - lat0) * i / perSide, lon0);
-  return records;
-}
-
 class PaintTest : public FormTest {
  protected:
   ScratchDir dir;
@@ -47,13 +31,6 @@ class PaintTest : public FormTest {
     WriteBytes(path, RecordsToBytes(records));
     Click(form->ButtonLdRvx, Q(path));
     ASSERT_TRUE(TargetLoaded);
-  }
-  // The pixel of a point under the view the last paint left.
-  QPoint PixelOf(Extended lat, Extended lon) {
-    const TProjection projection(ViewExtent, RefLat, form->PaintBox1->width(), form->PaintBox1->height());
-    TPixel pixel;
-    EXPECT_TRUE(projection.Project(lat, lon, pixel));
-    return QPoint(pixel.X, pixel.Y);
   }
   static void SetCourse(TPaths paths) {
     Paths = std::move(paths);
@@ -83,12 +60,12 @@ TEST_F(PaintTest, NothingLoadedShowsTheGridOnWhite) {
 }
 
 TEST_F(PaintTest, LayersStackCourseBaseTargetOverTheGrid) {
-  LoadBase(Loop(35.0L, 35.001L, 139.0L, 139.002L));
+  LoadBase(BoxRun(35.0L, 35.001L, 139.0L, 139.002L));
   // The course runs along the base's southern side.
   SetCourse({TPathRec{2, {TPathPt{35.0L, 139.0L}, TPathPt{35.0L, 139.002L}}}});
   // The target: the base moved a quarter east and half north. Its centre is
   // on the base box's northern edge, so the view stays the base's box.
-  LoadTarget(Loop(35.0005L, 35.0015L, 139.0005L, 139.0025L));
+  LoadTarget(BoxRun(35.0005L, 35.0015L, 139.0005L, 139.0025L));
   const QImage image = SurfaceImage(*form);
   EXPECT_EQ(ViewExtent.ViewMaxLat, 35.001L);
   EXPECT_EQ(ViewExtent.ViewMaxLon, 139.002L);
@@ -113,18 +90,18 @@ TEST_F(PaintTest, LayersStackCourseBaseTargetOverTheGrid) {
 
 TEST_F(PaintTest, CourseIsDrawnOnlyWithTheBase) {
   SetCourse({TPathRec{3, {TPathPt{35.0L, 139.0L}, TPathPt{35.001L, 139.001L}, TPathPt{35.0L, 139.002L}}}});
-  LoadTarget(Loop(35.0L, 35.001L, 139.0L, 139.002L));
+  LoadTarget(BoxRun(35.0L, 35.001L, 139.0L, 139.002L));
   QImage image = SurfaceImage(*form);
   EXPECT_EQ(CountOf(image, kCoursePx), 0);
   EXPECT_GT(CountOf(image, kRedPx), 0);
 
-  LoadBase(Loop(35.0L, 35.001L, 139.0L, 139.002L));
+  LoadBase(BoxRun(35.0L, 35.001L, 139.0L, 139.002L));
   image = SurfaceImage(*form);
   EXPECT_GT(CountOf(image, kCoursePx), 500);
 }
 
 TEST_F(PaintTest, ResizingRefitsGridAndTracks) {
-  LoadBase(Loop(35.0L, 35.001L, 139.0L, 139.002L));
+  LoadBase(BoxRun(35.0L, 35.001L, 139.0L, 139.002L));
   // Surface 600 x 400, whatever rows sit around it: grid 544 x 336 at (28, 32).
   form->resize(600, 400 + form->height() - form->PaintBox1->height());
   const QImage image = SurfaceImage(*form);
@@ -139,8 +116,8 @@ TEST_F(PaintTest, ResizingRefitsGridAndTracks) {
 }
 
 TEST_F(PaintTest, UnprojectablePointsLiftThePenAndReportNothing) {
-  std::vector<TRunDtRec> records = Loop(35.0L, 35.001L, 139.0L, 139.002L);
-  std::vector<TRunDtRec> target = Loop(35.0002L, 35.0008L, 139.0002L, 139.0018L);
+  std::vector<TRunDtRec> records = BoxRun(35.0L, 35.001L, 139.0L, 139.002L);
+  std::vector<TRunDtRec> target = BoxRun(35.0002L, 35.0008L, 139.0002L, 139.0018L);
   // NaNs never enter the bounds, so the view stays the base's box.
   target[10].SetLat(std::numeric_limits<Extended>::quiet_NaN());
   target[70].SetLon(std::numeric_limits<Extended>::quiet_NaN());

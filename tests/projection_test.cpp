@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
+
+#include "table_row.h"
 
 namespace velmora {
 namespace {
@@ -97,38 +100,47 @@ void ExpectPixels(const TProjection& p, const PointCase* cases, std::size_t coun
   }
 }
 
-TEST(Projection, PixelsOfAWideExtent) {
-  // 800 x 400 pixels at (27, 81): a pixel is 2^-6/800 degrees each way.
-  const TProjection p(kWide, 0, 854, 562);
-  const PointCase cases[] = {
-      {"south-west corner", 35, 139, {27, 481}},
-      {"north-east corner", 35 + kP7, 139 + kP6, {827, 81}},
-      {"north-west corner", 35 + kP7, 139, {27, 81}},
-      {"south-east corner", 35, 139 + kP6, {827, 481}},
-      {"centre", 35 + kP7 / 2, 139 + kP6 / 2, {427, 281}},
-      {"a quarter in from the south-west", 35 + kP7 / 4, 139 + kP6 / 4, {227, 381}},
-      // 0.39 and 0.2 of a pixel outside truncate toward zero, onto the corner.
-      {"just outside the south-west corner", 35 - kP7 / 2048, 139 - kP6 / 2048, {27, 481}},
-      {"just inside the north-east corner", 35 + kP7 - kP7 / 2048, 139 + kP6 - kP6 / 2048, {826, 82}},
-      // Outside points are placed, not clipped.
-      {"half a width west", 35, 139 - kP7, {-373, 481}},
-      {"a height above the top", 35 + 2 * kP7, 139, {27, -319}},
-      {"far east, still 32-bit", 35, 139 + 32768, {1677721627, 481}},
-      {"far south, still 32-bit", 35 - 32768, 139, {27, 1677722081}},
-  };
-  ExpectPixels(p, cases, std::size(cases));
+// Points of the two power-of-two extents, one row each: the wide one is
+// 800 x 400 pixels at (27, 81), a pixel 2^-6/800 degrees each way; the tall
+// one 256 x 512 pixels at (299, 25).
+struct ExtentPointCase {
+  const char* name;
+  TViewExtent extent;
+  Extended lat, lon;
+  TPixel pixel;
+};
+
+class ProjectedPoint : public ::testing::TestWithParam<ExtentPointCase> {};
+
+TEST_P(ProjectedPoint, LandsOnItsPixel) {
+  const ExtentPointCase& c = GetParam();
+  const TProjection p(c.extent, 0, 854, 562);
+  TPixel got{-1, -1};
+  ASSERT_TRUE(p.Project(c.lat, c.lon, got));
+  EXPECT_EQ(got.X, c.pixel.X);
+  EXPECT_EQ(got.Y, c.pixel.Y);
 }
 
-TEST(Projection, PixelsOfATallExtent) {
-  // 256 x 512 pixels at (299, 25).
-  const TProjection p(kTall, 0, 854, 562);
-  const PointCase cases[] = {
-      {"south-west corner", 35, 139, {299, 537}},
-      {"north-east corner", 35 + kP6, 139 + kP7, {555, 25}},
-      {"centre", 35 + kP6 / 2, 139 + kP7 / 2, {427, 281}},
-  };
-  ExpectPixels(p, cases, std::size(cases));
-}
+INSTANTIATE_TEST_SUITE_P(Projection, ProjectedPoint, ::testing::ValuesIn(std::vector<ExtentPointCase>{
+      {"wide south-west corner", kWide, 35, 139, {27, 481}},
+      {"wide north-east corner", kWide, 35 + kP7, 139 + kP6, {827, 81}},
+      {"wide north-west corner", kWide, 35 + kP7, 139, {27, 81}},
+      {"wide south-east corner", kWide, 35, 139 + kP6, {827, 481}},
+      {"wide centre", kWide, 35 + kP7 / 2, 139 + kP6 / 2, {427, 281}},
+      {"wide a quarter in from the south-west", kWide, 35 + kP7 / 4, 139 + kP6 / 4, {227, 381}},
+      // 0.39 and 0.2 of a pixel outside truncate toward zero, onto the corner.
+      {"wide just outside the south-west corner", kWide, 35 - kP7 / 2048, 139 - kP6 / 2048, {27, 481}},
+      {"wide just inside the north-east corner", kWide, 35 + kP7 - kP7 / 2048, 139 + kP6 - kP6 / 2048, {826, 82}},
+      // Outside points are placed, not clipped.
+      {"wide half a width west", kWide, 35, 139 - kP7, {-373, 481}},
+      {"wide a height above the top", kWide, 35 + 2 * kP7, 139, {27, -319}},
+      {"wide far east, still 32-bit", kWide, 35, 139 + 32768, {1677721627, 481}},
+      {"wide far south, still 32-bit", kWide, 35 - 32768, 139, {27, 1677722081}},
+
+      {"tall south-west corner", kTall, 35, 139, {299, 537}},
+      {"tall north-east corner", kTall, 35 + kP6, 139 + kP7, {555, 25}},
+      {"tall centre", kTall, 35 + kP6 / 2, 139 + kP7 / 2, {427, 281}},
+  }), testing::RowName<ExtentPointCase>);
 
 TEST(Projection, NoPixelForUnprojectablePoints) {
   const TProjection wide(kWide, 0, 854, 562);

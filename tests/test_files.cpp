@@ -3,6 +3,7 @@
 #include "common/errors.h"
 
 #include <dirent.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -71,6 +72,20 @@ Bytes RecordsToBytes(const std::vector<TRunDtRec>& records) {
   return bytes;
 }
 
+std::vector<TRunDtRec> BoxRun(Extended lat0, Extended lat1, Extended lon0, Extended lon1, int perSide) {
+  std::vector<TRunDtRec> records;
+  int index = 0;
+  auto add = [&](Extended lat, Extended lon) {
+    records.push_back(MakeRecord(index, lat, lon, 0.001 * (index + 1)));
+    ++index;
+  };
+  for (int i = 0; i < perSide; ++i) add(lat0, lon0 + (lon1 - lon0) * i / perSide);
+  for (int i = 0; i < perSide; ++i) add(lat0 + (lat1 - lat0) * i / perSide, lon1);
+  for (int i = 0; i < perSide; ++i) add(lat1, lon1 - (lon1 - lon0) * i / perSide);
+  for (int i = 0; i <= perSide; ++i) add(lat1 - (lat1 - lat0) * i / perSide, lon0);
+  return records;
+}
+
 TLapDtRec TrackOf(const std::vector<TRunDtRec>& records) {
   TLapDtRec track;
   track.Data.assign(records.begin(), records.end());
@@ -87,7 +102,38 @@ std::string ErrorTextOf(const std::function<void()>& fn, const std::string& ifNo
   return ifNone;
 }
 
+std::vector<std::string> OpenFiles() {
+  std::vector<std::string> files;
+  DIR* listing = ::opendir("/proc/self/fd");
+  if (listing == nullptr) throw std::runtime_error("cannot list /proc/self/fd");
+  const int own = ::dirfd(listing);
+  while (const dirent* entry = ::readdir(listing)) {
+    if (entry->d_name[0] == '.' || std::atoi(entry->d_name) == own) continue;
+    char target[4096];
+    const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+    const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
+    files.push_back(std::string(entry->d_name) + " -> " + (length > 0 ? std::string(target, length) : "?"));
+  }
+  ::closedir(listing);
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+bool ChildOutcome::Succeeded() const { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+
 namespace {
+
+// Reads the child's output to its end, then waits for it.
+ChildOutcome Collect(pid_t pid, int fromChild) {
+  ChildOutcome outcome;
+  char buffer[4096];
+  ssize_t got;
+  while ((got = ::read(fromChild, buffer, sizeof buffer)) > 0) outcome.out.append(buffer, static_cast<std::size_t>(got));
+  ::close(fromChild);
+  ::waitpid(pid, &outcome.status, 0);
+  return outcome;
+}
+
 std::string RunForked(const std::function<std::string()>& fn, bool dropRoot) {
   int fds[2];
   if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
@@ -112,18 +158,34 @@ std::string RunForked(const std::function<std::string()>& fn, bool dropRoot) {
     ::_exit(0);
   }
   ::close(fds[1]);
-  std::string out;
-  char buffer[4096];
-  ssize_t got;
-  while ((got = ::read(fds[0], buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<std::size_t>(got));
-  ::close(fds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (WIFSIGNALED(status)) return "<crashed>";
-  if (WEXITSTATUS(status) != 0) return "<exit " + std::to_string(WEXITSTATUS(status)) + ">";
-  return out;
+  const ChildOutcome outcome = Collect(pid, fds[0]);
+  if (WIFSIGNALED(outcome.status)) return "<crashed>";
+  if (WEXITSTATUS(outcome.status) != 0) return "<exit " + std::to_string(WEXITSTATUS(outcome.status)) + ">";
+  return outcome.out;
 }
+
 }  // namespace
+
+ChildOutcome RunProgram(const std::vector<std::string>& args) {
+  int fds[2];
+  if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addclose(&actions, fds[0]);
+  std::vector<char*> argv;
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(fds[1]);
+  if (spawned != 0) {
+    ::close(fds[0]);
+    throw std::runtime_error("cannot start " + args[0]);
+  }
+  return Collect(pid, fds[0]);
+}
 
 std::string RunInChild(const std::function<std::string()>& fn) { return RunForked(fn, false); }
 std::string RunUnprivileged(const std::function<std::string()>& fn) { return RunForked(fn, true); }

@@ -45,6 +45,11 @@ Bytes RecordsToBytes(const std::vector<TRunDtRec>& records);
 // the start.
 std::vector<TRunDtRec> SquareRun();
 
+// A closed rectangle of fixes, lat0..lat1 by lon0..lon1, perSide fixes a
+// side: east along the south side from the south-west corner, then north,
+// west and south back to that corner, a fix every 0.001 day.
+std::vector<TRunDtRec> BoxRun(Extended lat0, Extended lat1, Extended lon0, Extended lon1, int perSide = 50);
+
 // A slot holding these records, as a loader would leave it.
 TLapDtRec TrackOf(const std::vector<TRunDtRec>& records);
 
@@ -53,6 +58,21 @@ std::string ErrorTextOf(const std::function<void()>& fn, const std::string& ifNo
 
 // The process's address space in use now, from /proc/self/status.
 std::uint64_t VmSizeBytes();
+
+// The files this process holds open, as "descriptor -> what it names",
+// sorted; the listing's own descriptor is left out.
+std::vector<std::string> OpenFiles();
+
+// How a child process ended and what it wrote to its standard output.
+struct ChildOutcome {
+  std::string out;
+  int status = 0;  // as waitpid gives it
+  bool Succeeded() const;
+};
+
+// Runs the program with these arguments (argv[0] is the program's path) and
+// collects its standard output.
+ChildOutcome RunProgram(const std::vector<std::string>& argv);
 
 // Runs fn in a forked child and returns what it wrote to its out string
 // (through a pipe), or "<crashed>" / "<exit N>" when it did not finish.

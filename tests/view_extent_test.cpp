@@ -6,6 +6,8 @@
 #include <limits>
 #include <ostream>
 
+#include "table_row.h"
+
 namespace velmora {
 namespace {
 
@@ -18,7 +20,6 @@ struct Box {
   }
 };
 
-constexpr Box kEmpty{90, -90, 180, -180};
 constexpr Box kBase{35.0L, 35.5L, 139.0L, 139.5L};
 
 // UpdateExtent only reads a slot's bounds.
@@ -35,13 +36,34 @@ Box Of(const TViewExtent& e) { return {e.ViewMinLat, e.ViewMaxLat, e.ViewMinLon,
 
 TViewExtent ExtentOf(const Box& b) { return {b.minLat, b.maxLat, b.minLon, b.maxLon}; }
 
-TEST(ViewExtent, StartsEmptyAndResetEmptiesIt) {
-  TViewExtent extent;
-  EXPECT_EQ(Of(extent), kEmpty);
-  extent = ExtentOf(kBase);
-  ResetExtent(extent);
-  EXPECT_EQ(Of(extent), kEmpty);
+// A new extent, and one reset after use, is empty: the first slot merged
+// into it sets all four edges, wherever the slot lies, even inside what the
+// extent held before.
+struct FirstMergeCase {
+  const char* name;
+  Box slot;
+};
+
+class EmptyExtent : public ::testing::TestWithParam<FirstMergeCase> {};
+
+TEST_P(EmptyExtent, TakesTheFirstSlotMergedIntoIt) {
+  const Box& slot = GetParam().slot;
+  TViewExtent fresh;
+  MergeBounds(fresh, Slot(slot));
+  EXPECT_EQ(Of(fresh), slot);
+
+  TViewExtent used = ExtentOf({-90, 90, -180, 180});
+  ResetExtent(used);
+  MergeBounds(used, Slot(slot));
+  EXPECT_EQ(Of(used), slot);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    ViewExtent, EmptyExtent,
+    ::testing::Values(FirstMergeCase{"base", kBase}, FirstMergeCase{"one point", {35.25L, 35.25L, 139.5L, 139.5L}},
+                      FirstMergeCase{"south west", {-89.5L, -88.0L, -179.5L, -178.0L}},
+                      FirstMergeCase{"whole globe", {-90, 90, -180, 180}}),
+    testing::RowName<FirstMergeCase>);
 
 struct EdgeCase {
   const char* name;

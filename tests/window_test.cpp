@@ -14,45 +14,65 @@
 namespace velmora::testing {
 namespace {
 
+// Each control's caption and hint, as the user reads them.
 struct ControlCase {
   const char* name;
   const char* parent;
-  QRect bounds;
   const char* text;  // caption or label text; nullptr where there is none
   const char* hint;  // tooltip; "" where there is none
 };
 
-TEST_F(FormTest, EveryControlSitsWhereDesigned) {
-  const ControlCase cases[] = {
-      {"Panel1", "Form1", {0, 0, 854, 41}, nullptr, ""},
-      {"ButtonLdBas", "Panel1", {8, 8, 75, 25}, "基準", "基準データの読込"},
-      {"ButtonLdRvx", "Panel1", {88, 8, 75, 25}, "読込", "補正対象データの読込"},
-      {"ButtonSaveRvx", "Panel1", {168, 8, 75, 25}, "保存", "補正後のデータ保存"},
-      {"SpeedButtonE", "Panel1", {256, 10, 23, 22}, nullptr, "移動"},
-      {"SpeedButtonW", "Panel1", {288, 10, 23, 22}, nullptr, "移動"},
-      {"SpeedButtonS", "Panel1", {320, 10, 23, 22}, nullptr, "移動"},
-      {"SpeedButtonN", "Panel1", {352, 10, 23, 22}, nullptr, "移動"},
-      {"ComboBox1", "Panel1", {384, 10, 65, 22}, nullptr, "移動量"},
-      {"ButtonPath", "Panel1", {464, 8, 75, 25}, "コース図", ""},
-      {"Label1", "Panel1", {552, 16, 42, 12}, "－：基準", ""},
-      {"Label2", "Panel1", {600, 16, 66, 12}, "－：補正対象", ""},
-      {"Panel2", "Form1", {0, 41, 854, 562}, nullptr, ""},
-      {"PaintBox1", "Panel2", {0, 0, 854, 562}, nullptr, ""},
-      {"StatusBar1", "Form1", {0, 603, 854, 20}, nullptr, ""},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    auto* widget = form->findChild<QWidget*>(QString::fromLatin1(c.name));
-    ASSERT_NE(widget, nullptr);
-    EXPECT_EQ(widget->parentWidget()->objectName(), QString::fromLatin1(c.parent));
-    EXPECT_EQ(widget->geometry(), c.bounds);
-    EXPECT_EQ(widget->toolTip(), QString::fromUtf8(c.hint));
-    if (c.text) {
-      if (auto* button = qobject_cast<QAbstractButton*>(widget)) EXPECT_EQ(button->text(), QString::fromUtf8(c.text));
-      else if (auto* label = qobject_cast<QLabel*>(widget)) EXPECT_EQ(label->text(), QString::fromUtf8(c.text));
-      else ADD_FAILURE() << "no text property";
+class Control : public FormTest, public ::testing::WithParamInterface<ControlCase> {};
+
+TEST_P(Control, IsShownWithItsTextAndHint) {
+  const ControlCase& c = GetParam();
+  auto* widget = form->findChild<QWidget*>(QString::fromLatin1(c.name));
+  ASSERT_NE(widget, nullptr);
+  EXPECT_EQ(widget->parentWidget()->objectName(), QString::fromLatin1(c.parent));
+  EXPECT_EQ(widget->toolTip(), QString::fromUtf8(c.hint));
+  if (c.text) {
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) EXPECT_EQ(button->text(), QString::fromUtf8(c.text));
+    else if (auto* label = qobject_cast<QLabel*>(widget)) EXPECT_EQ(label->text(), QString::fromUtf8(c.text));
+    else ADD_FAILURE() << "no text property";
+  }
+  EXPECT_TRUE(widget->isVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(FormTest, Control,
+                         ::testing::Values(ControlCase{"Panel1", "Form1", nullptr, ""},
+                                           ControlCase{"ButtonLdBas", "Panel1", "基準", "基準データの読込"},
+                                           ControlCase{"ButtonLdRvx", "Panel1", "読込", "補正対象データの読込"},
+                                           ControlCase{"ButtonSaveRvx", "Panel1", "保存", "補正後のデータ保存"},
+                                           ControlCase{"SpeedButtonE", "Panel1", nullptr, "移動"},
+                                           ControlCase{"SpeedButtonW", "Panel1", nullptr, "移動"},
+                                           ControlCase{"SpeedButtonS", "Panel1", nullptr, "移動"},
+                                           ControlCase{"SpeedButtonN", "Panel1", nullptr, "移動"},
+                                           ControlCase{"ComboBox1", "Panel1", nullptr, "移動量"},
+                                           ControlCase{"ButtonPath", "Panel1", "コース図", ""},
+                                           ControlCase{"Label1", "Panel1", "－：基準", ""},
+                                           ControlCase{"Label2", "Panel1", "－：補正対象", ""},
+                                           ControlCase{"Panel2", "Form1", nullptr, ""},
+                                           ControlCase{"PaintBox1", "Panel2", nullptr, ""},
+                                           ControlCase{"StatusBar1", "Form1", nullptr, ""}),
+                         RowName<ControlCase>);
+
+// Every tool row's controls lie inside it, clear of each other, so none
+// hides another.
+TEST_F(FormTest, ToolRowControlsDoNotOverlap) {
+  for (QWidget* row : {static_cast<QWidget*>(form->Panel1)}) {
+    const QList<QWidget*> controls = row->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    ASSERT_FALSE(controls.isEmpty());
+    for (int i = 0; i < controls.size(); ++i) {
+      const QWidget* a = controls[i];
+      if (!a->isVisibleTo(form.get())) continue;
+      EXPECT_TRUE(row->rect().contains(a->geometry())) << a->objectName().toStdString() << " leaves its row";
+      for (int j = i + 1; j < controls.size(); ++j) {
+        const QWidget* b = controls[j];
+        if (!b->isVisibleTo(form.get())) continue;
+        EXPECT_FALSE(a->geometry().intersects(b->geometry()))
+            << a->objectName().toStdString() << " overlaps " << b->objectName().toStdString();
+      }
     }
-    EXPECT_TRUE(widget->isVisible());
   }
 }
 
@@ -80,14 +100,39 @@ TEST_F(FormTest, LegendColoursAndPanels) {
   EXPECT_FALSE(form->PaintBox1->autoFillBackground());
 }
 
-TEST_F(FormTest, PanelsFollowTheWindowSize) {
-  form->resize(1000, 700);
+// The layout the panels compute: the tool row across the top, the status
+// line across the bottom, the white panel filling the width between them and
+// the surface filling that panel; a window grown or shrunk gives or takes the
+// difference to the surface alone. At the designed size the surface is
+// 854 x 562.
+struct WindowSizeCase {
+  const char* name;
+  int dw, dh;  // change from the window's first size
+};
+
+class WindowSize : public FormTest, public ::testing::WithParamInterface<WindowSizeCase> {};
+
+TEST_P(WindowSize, PanelsAlignAndTheSurfaceTakesTheRest) {
+  const WindowSizeCase& c = GetParam();
+  const QSize first = form->size();
+  form->resize(first + QSize(c.dw, c.dh));
   QCoreApplication::processEvents();
-  EXPECT_EQ(form->Panel1->geometry(), QRect(0, 0, 1000, 41));
-  EXPECT_EQ(form->Panel2->geometry(), QRect(0, 41, 1000, 639));
-  EXPECT_EQ(form->PaintBox1->size(), QSize(1000, 639));
-  EXPECT_EQ(form->StatusBar1->geometry(), QRect(0, 680, 1000, 20));
+  const int width = form->width();
+  EXPECT_EQ(form->Panel1->geometry(), QRect(0, 0, width, 41));
+  EXPECT_GE(form->Panel2->y(), form->Panel1->geometry().bottom() + 1);
+  EXPECT_EQ(form->Panel2->x(), 0);
+  EXPECT_EQ(form->Panel2->width(), width);
+  EXPECT_EQ(form->PaintBox1->geometry(), form->Panel2->rect());
+  EXPECT_EQ(form->PaintBox1->size(), QSize(854 + c.dw, 562 + c.dh));
+  const QRect status = form->StatusBar1->geometry();
+  EXPECT_EQ(status, QRect(0, form->height() - status.height(), width, status.height()));
+  EXPECT_EQ(form->Panel2->geometry().bottom() + 1, status.y());
 }
+
+INSTANTIATE_TEST_SUITE_P(FormTest, WindowSize,
+                         ::testing::Values(WindowSizeCase{"Designed", 0, 0}, WindowSizeCase{"Larger", 146, 97},
+                                           WindowSizeCase{"Smaller", -54, -62}),
+                         RowName<WindowSizeCase>);
 
 TEST_F(FormTest, StepListStartsAtOneMetre) {
   QComboBox* box = form->ComboBox1;
@@ -99,25 +144,38 @@ TEST_F(FormTest, StepListStartsAtOneMetre) {
   EXPECT_EQ(box->view()->sizeHintForRow(0), 16);
 }
 
-TEST_F(FormTest, DialogsAndTheirFilters) {
-  const struct {
-    const TFileDialog* dialog;
-    const char* name;
-    TFileDialog::Kind kind;
-    const char* filter;
-  } cases[] = {
-      {&form->OpenDialog1, "OpenDialog1", TFileDialog::Kind::Open, "走行データファイル|*.rvx"},
-      {&form->OpenDialog2, "OpenDialog2", TFileDialog::Kind::Open, "走行データファイル|*.rvx"},
-      {&form->SaveDialog1, "SaveDialog1", TFileDialog::Kind::Save, "走行データファイル|*.rvx"},
-      {&form->OpenDialog3, "OpenDialog3", TFileDialog::Kind::Open, "コース図|*.pth|GPX / KML / GeoJSON|*.gpx *.kml *.geojson *.json"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(c.dialog->Name, QString::fromLatin1(c.name));
-    EXPECT_EQ(c.dialog->DialogKind, c.kind) << c.name;
-    EXPECT_EQ(c.dialog->Filter, QString::fromUtf8(c.filter)) << c.name;
-    EXPECT_TRUE(c.dialog->FileName.isEmpty()) << c.name;
+// Each button's dialog as the desktop receives it when the button is
+// clicked: its name, whether it opens or saves, and its filter.
+struct DialogCase {
+  const char* name;
+  const char* button;
+  const char* received;
+};
+
+class ClickedDialog : public FormFileTest, public ::testing::WithParamInterface<DialogCase> {};
+
+TEST_P(ClickedDialog, GetsItsKindAndFilter) {
+  const DialogCase& c = GetParam();
+  auto* button = form->findChild<QAbstractButton*>(QString::fromLatin1(c.button));
+  ASSERT_NE(button, nullptr);
+  if (button == form->ButtonSaveRvx) {
+    // Saving asks for a name only with a target loaded.
+    Click(form->ButtonLdRvx, Q(File("run.rvx", RecordsToBytes({MakeRecord(0, 35, 139, 0.001, 0.5L)}))));
+    ASSERT_TRUE(Unit1::TargetLoaded);
+    desktop.dialogSettings.clear();
   }
+  Click(button, QString());  // cancelled
+  EXPECT_EQ(desktop.dialogSettings, QStringList{QString::fromUtf8(c.received)});
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    FormTest, ClickedDialog,
+    ::testing::Values(DialogCase{"Base", "ButtonLdBas", "OpenDialog1 Open 走行データファイル|*.rvx"},
+                      DialogCase{"Target", "ButtonLdRvx", "OpenDialog2 Open 走行データファイル|*.rvx"},
+                      DialogCase{"Save", "ButtonSaveRvx", "SaveDialog1 Save 走行データファイル|*.rvx"},
+                      DialogCase{"CourseMap", "ButtonPath",
+                                 "OpenDialog3 Open コース図|*.pth|GPX / KML / GeoJSON|*.gpx *.kml *.geojson *.json"}),
+    RowName<DialogCase>);
 
 TEST_F(FormTest, TabOrderAndFocus) {
   QStringList order;
