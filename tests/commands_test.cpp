@@ -142,8 +142,10 @@ TEST_F(CommandsTest, LoadThenSaveGivesTheSameBytes) {
   Click(form->ButtonLdRvx, Q(path));
   ASSERT_TRUE(TargetLoaded);
 
-  // The save dialog offers the target's own path; confirming it rewrites it.
+  // The save dialog offers the target's own path; confirming it rewrites it
+  // (after asking, as the file was changed since the load).
   WriteBytes(path, Bytes(64, 0));
+  desktop.yesNoAnswers.push_back(true);
   Click(form->ButtonSaveRvx, Q(path));
   EXPECT_EQ(desktop.dialogsShown.last(), "SaveDialog1: " + Q(path));
   EXPECT_EQ(ReadBytes(path), original);
@@ -294,8 +296,9 @@ TEST_P(SaveThatCannotFinish, KeepsTheOldFile) {
       });
       break;
     case SaveFault::UnwritableFolder:
+      // A writable file there would be written in place instead.
       WriteBytes(path, old);
-      ASSERT_EQ(0, ::chmod(path.c_str(), 0666));
+      ASSERT_EQ(0, ::chmod(path.c_str(), 0444));
       ASSERT_EQ(0, ::chmod(folder.c_str(), 0555));
       outcome = RunUnprivileged(save);
       ::chmod(folder.c_str(), 0755);
@@ -342,7 +345,7 @@ TEST(SaveRunFile, UnwritableDirectoryIsAccessDenied) {
   ASSERT_EQ(0, ::mkdir(sub.c_str(), 0755));
   const std::string path = sub + "/run.rvx";
   WriteBytes(path, Bytes(128, 1));
-  ::chmod(path.c_str(), 0666);
+  ::chmod(path.c_str(), 0444);  // a writable one would be written in place
   ::chmod(sub.c_str(), 0555);
   const TLapDtRec track = TrackOf({MakeRecord(0, 1, 2)});
   const std::string result =

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/errors.h"
+#include "common/io.h"
 #include "course/course_map.h"
 #include "course/text_utils.h"
 #include "descriptor_check.h"
@@ -239,12 +240,16 @@ TEST_F(LoadCourseMapFile, OpenFailureNamesTheFileAndLeavesNoPaths) {
   EXPECT_EQ(result, "ファイル \"" + path + "\". ファイルへのアクセスが拒否されました は開けません|0|0");
 }
 
-// /proc/self/mem is a regular file that opens and then fails to read at
-// offset 0, which is never mapped.
+// A run-time power attribute of a device without run-time power management:
+// a regular file of 4096 bytes whose read fails with EIO. (/proc files that
+// fail to read report size 0 and so read as empty.)
 TEST_F(LoadCourseMapFile, ReadFailureAfterOpeningIsReportedAndLeavesNoPaths) {
+  const std::string path = "/sys/devices/software/power/autosuspend_delay_ms";
+  std::uint64_t size = 0;
+  if (!IsRegularFile(path, &size) || size == 0) GTEST_SKIP() << path << " is not here";
   TPaths paths{TPathRec{1, {TPathPt{9, 8}}}};
   std::int64_t pathCount = 1;
-  EXPECT_EQ(ErrorTextOf([&] { LoadCourseMap("/proc/self/mem", paths, pathCount); }), "I/O エラー (5)");
+  EXPECT_EQ(ErrorTextOf([&] { LoadCourseMap(path, paths, pathCount); }), "I/O エラー (5)");
   EXPECT_TRUE(paths.empty());
   EXPECT_EQ(pathCount, 0);
 }

@@ -53,7 +53,7 @@ TEST_F(NudgeCommandsTest, ArrowsDoNothingWithoutALoadedTarget) {
   EXPECT_TRUE(desktop.errors.isEmpty());
 }
 
-TEST_F(NudgeCommandsTest, EachClickMovesByTheSelectedStepAndRepaintsAtOnce) {
+TEST_F(NudgeCommandsTest, EachClickMovesByTheSelectedStepAndRepaintsOnceTheEventsAreHandled) {
   LoadTarget(SmallRun(35.0L));
   PaintCounter counter(form->PaintBox1);
   const Extended metre = LatDegreesOf(1);
@@ -67,13 +67,15 @@ TEST_F(NudgeCommandsTest, EachClickMovesByTheSelectedStepAndRepaintsAtOnce) {
     const Extended before = TargetTrack.Data[7].Lat();
     const int paints = counter.paints;
     form->SpeedButtonN->click();
-    EXPECT_EQ(counter.paints, paints + 1) << "repainted before the click returned";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counter.paints, paints + 1) << "repainted once the click was handled";
     EXPECT_NEAR(static_cast<double>((TargetTrack.Data[7].Lat() - before) / metre), static_cast<double>(c.metres),
                 1e-9);
   }
   for (QToolButton* arrow : Arrows()) {
     const int paints = counter.paints;
     arrow->click();
+    QCoreApplication::processEvents();
     EXPECT_EQ(counter.paints, paints + 1) << arrow->objectName().toStdString();
   }
 }

@@ -6,6 +6,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -187,6 +188,28 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
 
 void TForm1::Repaint() { PaintBox1->repaint(); }
 
+namespace {
+const QEvent::Type kRepaintEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+}  // namespace
+
+// The paint is asked for by a low-priority event, which Qt delivers only
+// after the input already queued: a burst of clicks is applied click by
+// click and then shown once, never more than one paint behind. (A plain
+// update() would not do: each pressed button repaints itself at once, and
+// that paints every widget waiting for an update with it.)
+void TForm1::RepaintSoon() {
+  if (repaintPosted_) return;
+  repaintPosted_ = true;
+  QCoreApplication::postEvent(this, new QEvent(kRepaintEvent), Qt::LowEventPriority);
+}
+
+bool TForm1::event(QEvent* event) {
+  if (event->type() != kRepaintEvent) return QWidget::event(event);
+  repaintPosted_ = false;
+  Repaint();
+  return true;
+}
+
 void TForm1::LoadBaseTrack(const QString& path) {
   // Every attempt starts a fresh view; a failed one leaves it empty and
   // RefLat as it was.
@@ -199,6 +222,7 @@ void TForm1::LoadBaseTrack(const QString& path) {
 }
 
 void TForm1::LoadTargetTrack(const QString& path) {
+  targetPath_ = QFileInfo(path).absoluteFilePath();
   fileInUse_ = path;
   ShowStatus(RefusalText(LoadTrack(LocalPath(path), Unit1::TargetTrack, Unit1::TargetLoaded), path));
 }
@@ -270,8 +294,18 @@ void TForm1::ButtonSaveRvxClick() {
                              .arg(QFileInfo(name).fileName()))) {
     return;
   }
+  // Another program may have written to the loaded file since: replacing it
+  // would drop that without a word.
+  const bool overLoaded = QFileInfo(name).absoluteFilePath() == targetPath_;
+  if (overLoaded && QFileInfo::exists(name) && FileStampOf(name) != Unit1::TargetTrack.Source &&
+      !desktop_.AskYesNo(this, ApplicationTitle(),
+                         QStringLiteral("%1 は読み込み後に変更されています。上書きしますか?")
+                             .arg(QFileInfo(name).fileName()))) {
+    return;
+  }
   fileInUse_ = name;
-  SaveRunFile(name, Unit1::TargetTrack);
+  const TFileStamp written = SaveRunFile(name, Unit1::TargetTrack);
+  if (overLoaded) Unit1::TargetTrack.Source = written;
   ShowStatus(QStringLiteral("保存しました: %1").arg(name));
   targetMoved_ = false;
   emit TargetSaved();
@@ -288,7 +322,7 @@ void TForm1::MoveTarget(TNudge direction) {
   if (!Unit1::TargetLoaded) return;
   NudgeTrack(Unit1::TargetTrack, direction, ComboBox1->currentIndex());
   MarkTargetMoved();
-  Repaint();
+  RepaintSoon();
 }
 
 bool TForm1::MayDropTheTarget() {

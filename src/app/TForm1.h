@@ -61,6 +61,7 @@ class TForm1 : public QWidget, public Ui::TForm1 {
   void TargetSaved();
 
  protected:
+  bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   // Unsaved moves are asked about before the window goes.
   void closeEvent(QCloseEvent* event) override;
@@ -90,6 +91,9 @@ class TForm1 : public QWidget, public Ui::TForm1 {
 
   // Redraws the drawing surface at once, before the command returns.
   void Repaint();
+  // Asks for a repaint after the input already waiting; a move uses it, so
+  // clicks never wait behind painting.
+  void RepaintSoon();
   // Runs a load and repaints if it raises, before the error reaches the box.
   void RepaintIfItFails(const std::function<void()>& load);
 
@@ -111,6 +115,8 @@ class TForm1 : public QWidget, public Ui::TForm1 {
   // The file a load or save is working on; an error box names it.
   QString fileInUse_;
   bool targetMoved_ = false;
+  QString targetPath_;          // the target's file, absolute, as last loaded
+  bool repaintPosted_ = false;  // a paint is asked for, after the queued input
   // The view extent projected onto PaintBox1, built once at each paint.
   std::optional<velmora::TProjection> paintProjection_;
 };

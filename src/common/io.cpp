@@ -1,5 +1,6 @@
 #include "common/io.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +17,17 @@ std::size_t ReadSome(int fd, void* data, std::size_t size) {
     if (got >= 0) return static_cast<std::size_t>(got);
     if (errno != EINTR) throw IoError::FromErrno(errno);
   }
+}
+
+std::size_t ReadUpTo(int fd, void* data, std::size_t size) {
+  auto* bytes = static_cast<std::uint8_t*>(data);
+  std::size_t filled = 0;
+  while (filled < size) {
+    const std::size_t got = ReadSome(fd, bytes + filled, size - filled);
+    if (got == 0) break;
+    filled += got;
+  }
+  return filled;
 }
 
 void WriteAll(int fd, const void* data, std::size_t size) {
@@ -47,6 +59,36 @@ TPathKind KindOfPath(const std::string& path, std::uint64_t* size) {
 
 bool IsRegularFile(const std::string& path, std::uint64_t* size) {
   return KindOfPath(path, size) == TPathKind::RegularFile;
+}
+
+namespace {
+
+TFileStamp StampOf(const struct stat& info) {
+  return TFileStamp{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+                    static_cast<std::uint64_t>(info.st_size), static_cast<std::int64_t>(info.st_mtim.tv_sec),
+                    static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
+}
+
+}  // namespace
+
+TFileStamp StampOf(int fd) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) throw IoError::FromErrno(errno);
+  return StampOf(info);
+}
+
+int OpenFileToRead(const std::string& path, TFileStamp& stamp) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat info {};
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 ||
+      ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    return kNotAFile;
+  }
+  stamp = StampOf(info);
+  return fd;
 }
 
 }  // namespace velmora

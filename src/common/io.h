@@ -8,8 +8,25 @@
 
 namespace velmora {
 
+// Which file, of what size and modification time: a file whose stamp is no
+// longer the one taken at its load has changed on disk since.
+struct TFileStamp {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+  std::int64_t modifiedSeconds = 0;
+  std::int64_t modifiedNanoseconds = 0;
+  bool operator==(const TFileStamp&) const = default;
+};
+
+// The stamp of an open file; a failure to look raises IoError.
+TFileStamp StampOf(int fd);
+
 // Reads up to size bytes into data; returns how many, 0 at the end of the file.
 std::size_t ReadSome(int fd, void* data, std::size_t size);
+
+// Reads until size bytes are in or the file ends; returns how many.
+std::size_t ReadUpTo(int fd, void* data, std::size_t size);
 
 // Writes all size bytes, in as many calls as it takes; a write that takes
 // nothing raises the disk-full error.
@@ -28,5 +45,16 @@ TPathKind KindOfPath(const std::string& path, std::uint64_t* size = nullptr);
 // folder, a FIFO, a device, nothing) is not a file to read. Where it is one,
 // size, if given, receives its size in bytes.
 bool IsRegularFile(const std::string& path, std::uint64_t* size = nullptr);
+
+// Opens path to read without ever waiting on it. A name checked a moment
+// ago may by now be a FIFO, which would block a plain open for good, or a
+// device whose reads never end; so the open does not block, and the opened
+// descriptor's own fstat decides. Returns the descriptor, in blocking mode
+// again, with its stamp; read no more than the stamp's size, so a file
+// reporting 0 reads as empty. Returns kNotAFile, having closed it,
+// where the descriptor is no regular file, and -1 with errno set where the
+// open fails.
+inline constexpr int kNotAFile = -2;
+int OpenFileToRead(const std::string& path, TFileStamp& stamp);
 
 }  // namespace velmora

@@ -1,10 +1,8 @@
 #include "course/course_map.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <cerrno>
-#include <vector>
+#include <new>
+#include <stdexcept>
 
 #include "common/errors.h"
 #include "common/file_handle.h"
@@ -14,75 +12,123 @@
 
 namespace velmora {
 
-void ForEachLine(std::string_view text, const std::function<void(std::string_view)>& onLine) {
+namespace {
+
+// What malloc adds to each path's block of points.
+constexpr std::uint64_t kBlockOverhead = 16;
+
+template <typename OnLine>
+void Lines(std::string_view text, OnLine&& onLine) {
   const std::size_t nul = text.find('\0');
   if (nul != std::string_view::npos) text = text.substr(0, nul);
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find_first_of("\r\n", start);
-    if (end == std::string_view::npos) end = text.size();
-    onLine(text.substr(start, end - start));
-    if (end == text.size()) break;
-    const bool crlf = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
-    start = end + (crlf ? 2 : 1);
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while (p < end) {
+    const char* e = p;
+    while (e < end && *e != '\n' && *e != '\r') ++e;
+    onLine(std::string_view(p, static_cast<std::size_t>(e - p)));
+    if (e == end) break;
+    p = e + (*e == '\r' && e + 1 < end && e[1] == '\n' ? 2 : 1);
   }
 }
 
-void ParseCourseMap(std::string_view text, TPaths& paths) {
-  bool inside = false;  // the path being read is paths.back()
-  std::vector<std::string> fields;
-  ForEachLine(text, [&](std::string_view line) {
+// The blocks as the reader sees them: onPath for each "<path>" that opens
+// one, onPoint for each point line inside one. A point line has two fields
+// or more, so it holds a comma.
+template <typename OnPath, typename OnPoint>
+void Blocks(std::string_view text, OnPath&& onPath, OnPoint&& onPoint) {
+  bool inside = false;
+  Lines(text, [&](std::string_view line) {
     if (!inside) {
       if (line == "<path>") {
-        paths.emplace_back();
+        onPath();
         inside = true;
       }
       return;
     }
     if (line == "</path>") {
       inside = false;
-      return;
+    } else if (line.find(',') != std::string_view::npos) {
+      onPoint(line);
     }
-    fields.clear();
-    SplitText(fields, line, ',');
-    if (fields.size() < 2) return;
-    const Extended lon = StrToFloatZero(fields[0]);
-    const Extended lat = StrToFloatZero(fields[1]);
-    TPathRec& current = paths.back();
-    current.Points.push_back(TPathPt{lat, lon});
-    ++current.Count;
   });
 }
 
-std::string ReadCourseFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw CannotOpenError(path, errno);
-  FileHandle file(fd);
+// Fields 1 and 2 of a point line; the rest of the line is never looked at.
+TPathPt PointOf(std::string_view line) {
+  const std::size_t comma = line.find(',');
+  const std::string_view rest = line.substr(comma + 1);
+  const std::string_view lat = rest.substr(0, rest.find(','));
+  return TPathPt{StrToFloatZero(lat), StrToFloatZero(line.substr(0, comma))};
+}
 
+std::string ReadText(int fd, std::uint64_t size) {
+  EnsureMemoryFor(size);
   std::string text;
-  struct stat info {};
-  if (::fstat(file.fd(), &info) == 0 && info.st_size > 0) {
-    EnsureMemoryFor(static_cast<std::uint64_t>(info.st_size));
-    text.reserve(static_cast<std::size_t>(info.st_size));
+  try {
+    text.resize(static_cast<std::size_t>(size));
+  } catch (const std::length_error&) {
+    throw OutOfMemoryError();
   }
-  // Read to the end whatever the size said, so a file that grows or shrinks
-  // meanwhile is read as it is.
-  char block[1 << 16];
-  for (;;) {
-    const std::size_t got = ReadSome(file.fd(), block, sizeof block);
-    if (got == 0) break;
-    text.append(block, got);
-  }
+  text.resize(ReadUpTo(fd, text.data(), text.size()));
   return text;
 }
 
+}  // namespace
+
+void ForEachLine(std::string_view text, const std::function<void(std::string_view)>& onLine) { Lines(text, onLine); }
+
+void ParseCourseMap(std::string_view text, TPaths& paths) {
+  // Counted first, so the memory the points take is known before any is
+  // taken: a text of short lines can need ten times its size.
+  std::uint64_t pathTotal = 0;
+  std::uint64_t pointTotal = 0;
+  Blocks(text, [&] { ++pathTotal; }, [&](std::string_view) { ++pointTotal; });
+  EnsureMemoryFor(pathTotal * (sizeof(TPathRec) + kBlockOverhead) + pointTotal * sizeof(TPathPt));
+
+  try {
+    const std::size_t first = paths.size();
+    paths.resize(first + static_cast<std::size_t>(pathTotal));
+    std::size_t next = first;
+    Blocks(text, [&] { ++next; }, [&](std::string_view) { ++paths[next - 1].Count; });
+    next = first;
+    Blocks(
+        text,
+        [&] {
+          TPathRec& path = paths[next++];
+          path.Points.reserve(static_cast<std::size_t>(path.Count));
+        },
+        [&](std::string_view line) { paths[next - 1].Points.push_back(PointOf(line)); });
+  } catch (const std::bad_alloc&) {
+    throw OutOfMemoryError();
+  } catch (const std::length_error&) {
+    throw OutOfMemoryError();
+  }
+}
+
 bool LoadCourseMap(const std::string& path, TPaths& paths, std::int64_t& pathCount) {
-  // Only a regular file counts: a FIFO would block the window for good.
   if (!IsRegularFile(path)) return false;
+  TFileStamp stamp;
+  const int fd = OpenFileToRead(path, stamp);
+  // Swapped for something else since the look: as if no file were there.
+  if (fd == kNotAFile) return false;
+  const int openErrno = errno;
   TPaths().swap(paths);
   pathCount = 0;
-  const std::string text = ReadCourseFile(path);
-  ParseCourseMap(text, paths);
+  if (fd < 0) throw CannotOpenError(path, openErrno);
+  try {
+    std::string text;
+    {
+      FileHandle file(fd);
+      text = ReadText(file.fd(), stamp.size);
+    }
+    ParseCourseMap(text, paths);
+  } catch (...) {
+    // Nothing of a map that failed part-way stays, to be drawn or to hold
+    // its memory.
+    TPaths().swap(paths);
+    throw;
+  }
   pathCount = static_cast<std::int64_t>(paths.size());
   return true;
 }

@@ -16,18 +16,16 @@ namespace velmora {
 void ForEachLine(std::string_view text, const std::function<void(std::string_view)>& onLine);
 
 // Appends the paths of a course map's text to paths, in file order. A path
-// still open at the end keeps its points.
+// still open at the end keeps its points. The points' memory is checked
+// before it is taken: OutOfMemoryError where it cannot be had.
 void ParseCourseMap(std::string_view text, TPaths& paths);
 
-// The whole file's bytes. A file that cannot be opened raises CannotOpenError
-// "ファイル "<path>". <reason> は開けません"; a read failure after that
-// raises IoError.
-std::string ReadCourseFile(const std::string& path);
-
 // Replaces paths with the course map in the file at path. Returns false and
-// changes nothing where no regular file is there. Otherwise the old paths
-// are discarded first, so after a failure to open or read the course map is
-// empty.
+// changes nothing where no regular file is there, by name or, once opened,
+// by descriptor. Otherwise the old paths are discarded first; a file that
+// cannot be opened raises CannotOpenError "ファイル "<path>". <reason> は開けません",
+// and after any failure the course map is empty. No more is read than the
+// size the file reports when opened.
 bool LoadCourseMap(const std::string& path, TPaths& paths, std::int64_t& pathCount);
 
 }  // namespace velmora

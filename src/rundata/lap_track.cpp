@@ -24,6 +24,7 @@ constexpr std::size_t kReadBlockBytes = std::size_t{1} << 18;
 
 void ResetSlot(TLapDtRec& slot, const std::string& path, std::int64_t records) {
   slot.FileName = ExtractFileName(path);
+  slot.Source = TFileStamp{};
   slot.Count = 0;
   slot.LapTime = 0;
   slot.LapDist = 0;
@@ -84,22 +85,27 @@ Extended AverageSpeed(Extended lapDist, double lapTime) {
 TLoadOutcome LoadTrack(const std::string& path, TLapDtRec& slot, bool& loaded) {
   loaded = false;
 
-  // Existence and size in one look-up; only a regular file counts as a file.
-  std::uint64_t size = 0;
-  const TPathKind kind = KindOfPath(path, &size);
+  // The name's look, as the dialog makes it; only a regular file counts.
+  const TPathKind kind = KindOfPath(path);
   if (kind != TPathKind::RegularFile) return {TLoadOutcome::NoFile, kind};
+  TFileStamp stamp;
+  const int fd = OpenFileToRead(path, stamp);
+  // Swapped for something else since the look: as if no file were there.
+  if (fd == kNotAFile) return {TLoadOutcome::NoFile, TPathKind::NotAFile};
+  if (fd < 0) {
+    const int err = errno;
+    ResetSlot(slot, path, 0);
+    throw IoError::FromErrno(err);
+  }
+  FileHandle file(fd);
+  // The descriptor's size is the one that counts, and no more is read.
+  const std::uint64_t size = stamp.size;
   if (size % TRunDtRec::kSize != 0) return {TLoadOutcome::BadSize, kind, size};
   const auto records = static_cast<std::int64_t>(size / TRunDtRec::kSize);
 
   ResetSlot(slot, path, records);
-
-  {
-    // Read-only, so read-only files and media load.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw IoError::FromErrno(errno);
-    FileHandle file(fd);
-    ReadRecords(file.fd(), slot, records);
-  }
+  slot.Source = stamp;
+  ReadRecords(file.fd(), slot, records);
 
   if (records == 0) return {TLoadOutcome::Empty, kind, 0};
   const TRunDtRec& last = slot.Data[slot.Count - 1];

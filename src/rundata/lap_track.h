@@ -54,6 +54,7 @@ struct TLapDtRec {
   Extended MaxLon = 0;
   Extended MinAlt = 0;
   Extended MaxAlt = 0;
+  TFileStamp Source;       // the file as it was opened for the last load
 };
 
 // How a load that raised no error ended. Every outcome but Loaded leaves the
@@ -69,8 +70,10 @@ struct TLoadOutcome {
 // loaded, and the outcome why not where no error was raised. Anything but a
 // regular file, or a size that is not a multiple of 128, stops without an
 // error and leaves the slot's previous contents; an empty file resets the
-// slot and fails. Open and read failures raise IoError, a LapTime of zero
-// raises FloatError, and a file too large for memory OutOfMemoryError; the
+// slot and fails. A name that, once opened, is no regular file (a FIFO or a
+// device, never waited on) stops the same way, and no more is read than the
+// size the opened file reports. Open and read failures raise IoError, a
+// LapTime of zero raises FloatError, and a file too large for memory OutOfMemoryError; the
 // slot is then reset and holds the records read before the failure.
 TLoadOutcome LoadTrack(const std::string& path, TLapDtRec& slot, bool& loaded);
 
