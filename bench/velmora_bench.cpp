@@ -33,7 +33,7 @@
 #include "app/application.h"
 #include "app/desktop.h"
 #include "app/paint_box.h"
-#include "app/painter_canvas.h"
+#include "app/image_canvas.h"
 #include "app/run_file_save.h"
 #include "app/unit1.h"
 #include "bench/generated_run.h"
@@ -393,8 +393,7 @@ void BM_Repaint(benchmark::State& state) {
   // equals the paint.
   image.fill(Qt::white);
   {
-    QPainter painter(&image);
-    TPainterCanvas canvas(painter);
+    TImageCanvas canvas(image);
     DrawGrid(canvas, GridArea(box->width(), box->height()));
   }
   DrawPolylines(image, recorder.lines);
