@@ -42,14 +42,25 @@ Answer Exact(const TProjection& p, Extended lat, Extended lon) {
   return a;
 }
 
+// The same point as stored in a record, read from its bytes.
+Answer FromRecord(const TProjection& p, Extended lat, Extended lon) {
+  TRunDtRec record{};
+  EncodeExtended(record.Bytes + TRunDtRec::kLatOffset, lat);
+  EncodeExtended(record.Bytes + TRunDtRec::kLonOffset, lon);
+  Answer a{false, {}};
+  a.ok = p.ProjectRecord(record, a.pixel);
+  return a;
+}
+
 class FastProjectionTest : public ::testing::TestWithParam<ExtentCase> {
  protected:
   void ExpectSame(const TProjection& p, Extended lat, Extended lon) {
-    const Answer fast = Fast(p, lat, lon);
     const Answer exact = Exact(p, lat, lon);
-    ASSERT_EQ(fast, exact) << std::hexfloat << "lat " << static_cast<double>(lat) << " lon "
-                           << static_cast<double>(lon) << " (" << fast.pixel.X << "," << fast.pixel.Y << " against "
-                           << exact.pixel.X << "," << exact.pixel.Y << ")";
+    for (const Answer& fast : {Fast(p, lat, lon), FromRecord(p, lat, lon)}) {
+      ASSERT_EQ(fast, exact) << std::hexfloat << "lat " << static_cast<double>(lat) << " lon "
+                             << static_cast<double>(lon) << " (" << fast.pixel.X << "," << fast.pixel.Y
+                             << " against " << exact.pixel.X << "," << exact.pixel.Y << ")";
+    }
   }
 };
 
@@ -127,6 +138,24 @@ TEST_P(FastProjectionTest, PointsWithoutAPixelOrFarOff) {
     ExpectSame(p, v, midLon);
     ExpectSame(p, midLat, v);
     for (Extended w : odd) ExpectSame(p, v, w);
+  }
+}
+
+// Encodings the x87 refuses (an integer bit of 0 under a normal exponent)
+// have no pixel, also when stored with the extent corner's exponent.
+TEST_P(FastProjectionTest, UnnormalStoredValuesHaveNoPixel) {
+  const ExtentCase c = GetParam();
+  const TProjection p(c.extent, c.refLat, c.width, c.height);
+  for (Extended corner : {p.MinLat(), p.MinLon()}) {
+    std::uint8_t bytes[kExtendedBytes];
+    EncodeExtended(bytes, corner + (corner == p.MinLat() ? p.DLat() : p.DLon()) / 3);
+    bytes[7] &= 0x7F;  // clears the explicit integer bit
+    const Extended unnormal = DecodeExtended(bytes);
+    const Extended mid = corner == p.MinLat() ? p.MinLon() + p.DLon() / 2 : p.MinLat() + p.DLat() / 2;
+    const Extended lat = corner == p.MinLat() ? unnormal : mid;
+    const Extended lon = corner == p.MinLat() ? mid : unnormal;
+    EXPECT_FALSE(FromRecord(p, lat, lon).ok);
+    ExpectSame(p, lat, lon);
   }
 }
 

@@ -105,6 +105,14 @@ void TProjection::TAxis::Set(Extended min, Extended d, std::int32_t px) {
   // the 80-bit path alone knows the answer (for example an overflowing
   // quotient times zero pixels is no pixel at all).
   Usable = px != 0 && std::isnormal(Scale);
+
+  std::memcpy(&MinSignificand, &min, 8);
+  std::memcpy(&MinSignExponent, reinterpret_cast<const std::uint8_t*>(&min) + 8, 2);
+  const int exponent = (MinSignExponent & 0x7FFF) - 16383 - 63;
+  const bool negative = MinSignExponent & 0x8000;
+  // Only for a normal Min, and while the unit's scale stays a normal double.
+  StoredScale = std::ldexp(negative ? -Scale : Scale, exponent);
+  StoredUsable = Usable && std::isnormal(min) && exponent > -1000 && exponent < 1000 && std::isnormal(StoredScale);
 }
 
 bool TProjection::ProjectExact(Extended lat, Extended lon, TPixel& pixel) const {

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "common/extended.h"
+#include "rundata/run_record.h"
 #include "view/view_extent.h"
 
 namespace velmora {
@@ -45,12 +47,19 @@ class TProjection {
     std::int32_t across = 0;
     std::int32_t up = 0;
     if (!lon_.Trunc(lon, across) || !lat_.Trunc(lat, up)) return ProjectExact(lat, lon, pixel);
-    const std::int64_t x = across + x0_;
-    const std::int64_t y = y0_ + pxH_ - up;
-    if (x != static_cast<std::int32_t>(x) || y != static_cast<std::int32_t>(y)) return false;
-    pixel.X = static_cast<std::int32_t>(x);
-    pixel.Y = static_cast<std::int32_t>(y);
-    return true;
+    return Place(across, up, pixel);
+  }
+
+  // The pixel of a record's fix, read straight from its bytes; the same
+  // answer as Project.
+  bool ProjectRecord(const TRunDtRec& record, TPixel& pixel) const {
+    std::int32_t across = 0;
+    std::int32_t up = 0;
+    if (!lon_.TruncStored(record.Bytes + TRunDtRec::kLonOffset, across) ||
+        !lat_.TruncStored(record.Bytes + TRunDtRec::kLatOffset, up)) {
+      return Project(record.Lat(), record.Lon(), pixel);
+    }
+    return Place(across, up, pixel);
   }
 
   // The same, computed as written in 80-bit arithmetic throughout.
@@ -90,11 +99,31 @@ class TProjection {
     Extended Min = 0;
     double Scale = 0;
     double Tiny = 0;  // |Scale| 2^-1070: differences below double's normal range
+    // A stored value with Min's sign and exponent differs from it by the
+    // difference of the two significands, exactly, in units of
+    // 2^(exponent - 63): no 80-bit arithmetic needed. StoredScale is Scale
+    // in those units, with Min's sign.
+    bool StoredUsable = false;
+    std::uint16_t MinSignExponent = 0;
+    std::uint64_t MinSignificand = 0;
+    double StoredScale = 0;
 
     void Set(Extended min, Extended d, std::int32_t px);
     bool Trunc(Extended c, std::int32_t& out) const {
       if (!Usable) return false;
-      const double v = static_cast<double>(c - Min) * Scale;
+      return Finish(static_cast<double>(c - Min) * Scale, out);
+    }
+    bool TruncStored(const std::uint8_t* bytes, std::int32_t& out) const {
+      std::uint64_t significand;
+      std::uint16_t signExponent;
+      std::memcpy(&significand, bytes, 8);
+      std::memcpy(&signExponent, bytes + 8, 2);
+      // An explicit integer bit of 0 is an encoding the x87 refuses.
+      if (!StoredUsable || signExponent != MinSignExponent || !(significand >> 63)) return false;
+      const auto difference = static_cast<std::int64_t>(significand - MinSignificand);
+      return Finish(static_cast<double>(difference) * StoredScale, out);
+    }
+    bool Finish(double v, std::int32_t& out) const {
       const double e = __builtin_fabs(v) * 0x1p-50 + Tiny;
       const double lo = v - e;
       const double hi = v + e;
@@ -106,6 +135,15 @@ class TProjection {
       return true;
     }
   };
+
+  bool Place(std::int32_t across, std::int32_t up, TPixel& pixel) const {
+    const std::int64_t x = across + x0_;
+    const std::int64_t y = y0_ + pxH_ - up;
+    if (x != static_cast<std::int32_t>(x) || y != static_cast<std::int32_t>(y)) return false;
+    pixel.X = static_cast<std::int32_t>(x);
+    pixel.Y = static_cast<std::int32_t>(y);
+    return true;
+  }
 
   TGridArea grid_;
   bool valid_ = false;

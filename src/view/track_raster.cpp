@@ -55,11 +55,11 @@ void DrawSegments(const TRaster& raster, const TProjection& projection, const TR
                   std::int64_t first, std::int64_t last, std::uint32_t pixel, TColor color) {
   TRecentSegments recent;
   TPixel end;
-  bool endValid = projection.Project(records[last - 1].Lat(), records[last - 1].Lon(), end);
+  bool endValid = projection.ProjectRecord(records[last - 1], end);
   for (std::int64_t i = last - 1; i >= first; --i) {
     __builtin_prefetch(records[std::max<std::int64_t>(i - kPrefetchRecords, 0)].Bytes);
     TPixel start;
-    const bool startValid = projection.Project(records[i - 1].Lat(), records[i - 1].Lon(), start);
+    const bool startValid = projection.ProjectRecord(records[i - 1], start);
     if (startValid && endValid && !(start == end)) {
       const std::int64_t dx = std::int64_t{end.X} - start.X;
       const std::int64_t dy = std::int64_t{end.Y} - start.Y;
