@@ -82,8 +82,11 @@ void SummaryReporter::Finalize() {
   for (const Row& row : rows_) {
     const double frames = Counter(row.counters, "frames_60Hz");
     if (frames < 0) continue;
-    std::fprintf(out, "\n%s at %s records: %.1f ms, %.2f frames at 60 Hz (16.7 ms).\n", row.name.c_str(),
+    std::fprintf(out, "\n%s at %s records: %.1f ms, %.2f frames at 60 Hz (16.7 ms)", row.name.c_str(),
                  row.records.c_str(), row.timeMs, frames);
+    const double limitMs = Counter(row.counters, "limit_ms");
+    if (limitMs >= 0) std::fprintf(out, "; limit %.0f ms, met: %s", limitMs, row.timeMs <= limitMs ? "yes" : "no");
+    std::fprintf(out, ".\n");
   }
   std::fflush(out);
 }

@@ -12,8 +12,6 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QImage>
-#include <QPainter>
-#include <QPen>
 #include <QWindow>
 #include <algorithm>
 #include <chrono>
@@ -25,13 +23,14 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "app/TForm1.h"
 #include "app/application.h"
 #include "app/desktop.h"
 #include "app/paint_box.h"
-#include "app/painter_canvas.h"
 #include "app/run_file_save.h"
 #include "app/unit1.h"
 #include "bench/generated_run.h"
@@ -41,6 +40,7 @@
 #include "view/canvas.h"
 #include "view/map_paint.h"
 #include "view/projection.h"
+#include "view/raster.h"
 #include "shown_window.h"
 #include "test_files.h"
 
@@ -57,7 +57,7 @@ constexpr std::int64_t k8M = std::int64_t{1} << 23;  // 8 Mi records: 1 GiB
 constexpr double kLoadLimit = 1.3;
 constexpr double kSaveLimit = 1.3;
 constexpr double kNudgeLimit = 1.5;
-constexpr double kRepaintLimit = 2;
+constexpr double kFirstPaintLimit = 2;
 constexpr double kFrameSeconds = 1.0 / 60;
 
 // --- Scratch files ---------------------------------------------------------
@@ -325,46 +325,86 @@ struct LoadedWindow {
   }
 };
 
-// Keeps the lines a paint sends, as the polylines they make.
-class PolylineRecorder : public TCanvas {
- public:
-  struct Line {
-    TPen Pen;
-    std::vector<QPoint> Points;
-  };
-  std::vector<Line> lines;
-
-  void SetPen(const TPen& pen) override { pen_ = pen; }
-  void MoveTo(TPixel to) override { lines.push_back(Line{pen_, {QPoint(to.X, to.Y)}}); }
-  void LineTo(TPixel to) override { lines.back().Points.push_back(QPoint(to.X, to.Y)); }
-  void FrameRect(int, int, int, int, TColor) override {}
-
- private:
-  TPen pen_;
-};
-
-// The floor: the tracks' projected, de-duplicated polylines drawn alone, in
-// the pieces the canvas hands to QPainter (at most 65536 points, each piece
-// starting where the one before ended), so the pixels are the paint's own.
-void DrawPolylines(QImage& image, const std::vector<PolylineRecorder::Line>& lines) {
-  constexpr std::size_t kPiece = std::size_t{1} << 16;
-  QPainter painter(&image);
-  painter.setRenderHint(QPainter::Antialiasing, false);
-  for (const auto& line : lines) {
-    if (line.Points.size() < 2) continue;
-    QPen pen(QColor::fromRgb(static_cast<QRgb>(line.Pen.Color)));
-    pen.setWidth(1);
-    pen.setCosmetic(true);
-    pen.setCapStyle(Qt::FlatCap);
-    painter.setPen(pen);
-    for (std::size_t first = 0; first + 1 < line.Points.size(); first += kPiece - 1) {
-      const std::size_t n = std::min(kPiece, line.Points.size() - first);
-      painter.drawPolyline(line.Points.data() + first, static_cast<int>(n));
+// The pixels a track's distinct segments cover inside the surface, as
+// offsets into its image: each segment, however often the run repeats it,
+// once.
+std::vector<std::ptrdiff_t> DistinctSegmentPixels(const TProjection& projection, const TLapDtRec& track, int width,
+                                                  int height, std::size_t& segments) {
+  std::unordered_set<std::uint64_t> seen;
+  std::vector<std::ptrdiff_t> offsets;
+  TPixel last;
+  bool lastValid = false;
+  for (std::int64_t i = 0; i < track.Count; ++i) {
+    TPixel pixel;
+    const bool valid = projection.Project(track.Data[i].Lat(), track.Data[i].Lon(), pixel);
+    if (valid && lastValid && !(pixel == last)) {
+      const std::uint64_t key = std::uint64_t{static_cast<std::uint16_t>(last.X)} << 48 |
+                                std::uint64_t{static_cast<std::uint16_t>(last.Y)} << 32 |
+                                std::uint64_t{static_cast<std::uint16_t>(pixel.X)} << 16 |
+                                static_cast<std::uint16_t>(pixel.Y);
+      if (seen.insert(key).second) {
+        ForEachLinePixel(last, pixel, [&](std::int64_t x, std::int64_t y) {
+          if (x >= 0 && x < width && y >= 0 && y < height) offsets.push_back(y * width + x);
+        });
+      }
     }
+    last = pixel;
+    lastValid = valid;
   }
+  segments += seen.size();
+  return offsets;
 }
 
-void BM_Repaint(benchmark::State& state) {
+// The floor of a paint from scratch: every record's latitude and longitude
+// bytes read, on as many threads as the paint uses (the picture cannot be
+// made from less), and each distinct segment's pixels written once.
+struct PaintFloor {
+  std::vector<std::ptrdiff_t> basePixels;
+  std::vector<std::ptrdiff_t> targetPixels;
+
+  static std::uint64_t ReadCoordinates(const TRunDtRec* records, std::int64_t first, std::int64_t last) {
+    std::uint64_t sum = 0;
+    for (std::int64_t i = first; i < last; ++i) {
+      std::uint64_t lat, lon;
+      std::memcpy(&lat, records[i].Bytes + TRunDtRec::kLatOffset, 8);
+      std::memcpy(&lon, records[i].Bytes + TRunDtRec::kLonOffset, 8);
+      sum += lat ^ lon;
+    }
+    return sum;
+  }
+  static void ReadTrack(const TLapDtRec& track) {
+    const unsigned threads =
+        track.Count < (std::int64_t{1} << 17) ? 1 : std::max(1u, std::min(std::thread::hardware_concurrency(), 8u));
+    std::vector<std::uint64_t> sums(threads);
+    std::vector<std::thread> helpers;
+    auto part = [&](unsigned t) {
+      sums[t] = ReadCoordinates(track.Data.data(), track.Count * t / threads, track.Count * (t + 1) / threads);
+    };
+    for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(part, t);
+    part(0);
+    for (auto& helper : helpers) helper.join();
+    benchmark::DoNotOptimize(sums.data());
+  }
+  static void Write(QImage& image, const std::vector<std::ptrdiff_t>& offsets, TColor color) {
+    auto* bits = reinterpret_cast<std::uint32_t*>(image.bits());
+    const std::uint32_t pixel = TRaster::PixelOf(color);
+    for (std::ptrdiff_t offset : offsets) bits[offset] = pixel;
+    benchmark::ClobberMemory();
+  }
+  void WritePixels(QImage& image) const {
+    Write(image, basePixels, kBaseColor);
+    Write(image, targetPixels, kTargetColor);
+  }
+  void Run(QImage& image) const {
+    ReadTrack(Unit1::BaseTrack);
+    ReadTrack(Unit1::TargetTrack);
+    WritePixels(image);
+  }
+};
+
+// A paint with nothing to reuse, as after a load: the layers are dropped
+// before each, untimed.
+void BM_FirstPaint(benchmark::State& state) {
   const std::int64_t count = state.range(0);
   LoadedWindow window(count);
   if (!window.Ready(count)) {
@@ -372,42 +412,56 @@ void BM_Repaint(benchmark::State& state) {
     return;
   }
   TPaintBox* box = window.form->PaintBox1;
+  const TProjection projection(Unit1::ViewExtent, Unit1::RefLat, box->width(), box->height());
+  PaintFloor floor;
+  std::size_t segments = 0;
+  floor.basePixels = DistinctSegmentPixels(projection, Unit1::BaseTrack, box->width(), box->height(), segments);
+  floor.targetPixels = DistinctSegmentPixels(projection, Unit1::TargetTrack, box->width(), box->height(), segments);
+
   QImage image(box->size(), QImage::Format_RGB32);
-  auto repaint = [&] { box->render(&image, QPoint(), QRegion(), QWidget::RenderFlags()); };
-
-  // The lines the paint sends to its canvas, under the view it has just set.
-  image.fill(Qt::white);
-  repaint();
-  const QImage painted = image.copy();
-  PolylineRecorder recorder;
-  for (const TLapDtRec* track : {&Unit1::BaseTrack, &Unit1::TargetTrack}) {
-    const TProjection projection(Unit1::ViewExtent, Unit1::RefLat, box->width(), box->height());
-    DrawTrackLine(recorder, projection, *track, track == &Unit1::BaseTrack ? kBaseColor : kTargetColor);
+  double pixelsSeconds = 0;
+  PairTimer timer;
+  testing::PaintCounter counter(box);
+  for (auto _ : state) {
+    timer.Run(
+        state, [&] { box->repaint(); }, [&] { floor.Run(image); }, [&] { box->ForgetLayers(); });
+    auto pixels = [&] { floor.WritePixels(image); };
+    pixelsSeconds += PairTimer::Time(pixels);
   }
-  std::size_t points = 0;
-  for (const auto& line : recorder.lines) points += line.Points.size();
+  if (counter.paints != static_cast<int>(state.iterations())) state.SkipWithError("the window did not repaint");
+  state.counters["segments"] = static_cast<double>(segments);
+  state.counters["pixels_ms"] = pixelsSeconds / static_cast<double>(state.iterations()) * 1e3;
+  timer.Report(state, kFirstPaintLimit);
+}
 
-  // The floor must draw the very pixels of the tracks: grid plus floor
-  // equals the paint.
-  image.fill(Qt::white);
-  {
-    QPainter painter(&image);
-    TPainterCanvas canvas(painter);
-    DrawGrid(canvas, GridArea(box->width(), box->height()));
-  }
-  DrawPolylines(image, recorder.lines);
-  if (image != painted) {
-    state.SkipWithError("the floor's polylines do not draw what the paint draws");
+// The repaint the east arrow triggers, alone: the nudge before it untimed.
+// East and west in turn keep the target where it is.
+void BM_RepaintAfterNudge(benchmark::State& state) {
+  const std::int64_t count = state.range(0);
+  LoadedWindow window(count);
+  if (!window.Ready(count)) {
+    state.SkipWithError("the runs did not load");
     return;
   }
-
-  PairTimer timer;
+  TPaintBox* box = window.form->PaintBox1;
+  testing::PaintCounter counter(box);
+  const int stepIndex = window.form->ComboBox1->currentIndex();
+  bool east = true;
+  double total = 0;
   for (auto _ : state) {
-    image.fill(Qt::white);
-    timer.Run(state, repaint, [&] { DrawPolylines(image, recorder.lines); });
+    NudgeTrack(Unit1::TargetTrack, east ? TNudge::East : TNudge::West, stepIndex);
+    east = !east;
+    const auto start = Clock::now();
+    box->repaint();
+    const double t = Seconds(Clock::now() - start);
+    total += t;
+    state.SetIterationTime(t);
   }
-  state.counters["points"] = static_cast<double>(points);
-  timer.Report(state, kRepaintLimit);
+  if (counter.paints != static_cast<int>(state.iterations())) state.SkipWithError("the window did not repaint");
+  state.counters["frames_60Hz"] = total / static_cast<double>(state.iterations()) / kFrameSeconds;
+  // Half a frame at 60 Hz, the nudge having the other half; at 8M records
+  // two frames.
+  state.counters["limit_ms"] = count > k1M ? 33 : 8;
 }
 
 // A nudge as the arrow button does it: the move and the repaint of the
@@ -501,8 +555,9 @@ BENCHMARK(BM_Load)->Arg(k8M)->MinTime(5)->UseManualTime()->Unit(benchmark::kMill
 BENCHMARK(BM_Save)->Apply(Smaller)->MinTime(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Save)->Arg(k8M)->MinTime(8)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Nudge)->Apply(Smaller)->Arg(k8M)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Repaint)->Arg(k1M)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NudgeAndRepaint)->Arg(k1M)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstPaint)->Apply(Smaller)->Arg(k8M)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RepaintAfterNudge)->Apply(Smaller)->Arg(k8M)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NudgeAndRepaint)->Apply(Smaller)->Arg(k8M)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeakMemory)->Arg(k8M)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <functional>
 #include <limits>
 
-#include "app/painter_canvas.h"
+#include "app/image_canvas.h"
 #include "form_fixture.h"
 #include "test_files.h"
 #include "view/projection.h"
@@ -152,20 +152,19 @@ TEST_F(PaintTest, OneFixBaseIsDrawnAtTheCentre) {
 }
 
 // The canvas alone, on a small image.
-class PainterCanvasTest : public ::testing::Test {
+class ImageCanvasTest : public ::testing::Test {
  protected:
   QImage image{40, 20, QImage::Format_RGB32};
   void SetUp() override { image.fill(Qt::white); }
   // Draws onto the image; the canvas is done when this returns.
-  void Draw(const std::function<void(TPainterCanvas&)>& steps) {
-    QPainter painter(&image);
-    TPainterCanvas canvas(painter);
+  void Draw(const std::function<void(TImageCanvas&)>& steps) {
+    TImageCanvas canvas(image);
     steps(canvas);
   }
 };
 
-TEST_F(PainterCanvasTest, LineToLeavesOutItsEndPixel) {
-  Draw([](TPainterCanvas& canvas) {
+TEST_F(ImageCanvasTest, LineToLeavesOutItsEndPixel) {
+  Draw([](TImageCanvas& canvas) {
     canvas.SetPen(TPen{kBaseColor, 1, false});
     canvas.MoveTo(TPixel{1, 1});
     canvas.LineTo(TPixel{6, 1});
@@ -183,8 +182,8 @@ TEST_F(PainterCanvasTest, LineToLeavesOutItsEndPixel) {
   EXPECT_EQ(CountOf(image, kBlackPx), 6 + 3 + 4) << "the move draws nothing";
 }
 
-TEST_F(PainterCanvasTest, FrameRectBordersJustInside) {
-  Draw([](TPainterCanvas& canvas) { canvas.FrameRect(2, 3, 8, 7, kGridColor); });
+TEST_F(ImageCanvasTest, FrameRectBordersJustInside) {
+  Draw([](TImageCanvas& canvas) { canvas.FrameRect(2, 3, 8, 7, kGridColor); });
   for (int x = 0; x < 12; ++x) {
     for (int y = 0; y < 10; ++y) {
       const bool border = (x >= 2 && x <= 7 && (y == 3 || y == 6)) || (y >= 3 && y <= 6 && (x == 2 || x == 7));
@@ -193,8 +192,8 @@ TEST_F(PainterCanvasTest, FrameRectBordersJustInside) {
   }
 }
 
-TEST_F(PainterCanvasTest, WidePenHasRoundEnds) {
-  Draw([](TPainterCanvas& canvas) {
+TEST_F(ImageCanvasTest, WidePenHasRoundEnds) {
+  Draw([](TImageCanvas& canvas) {
     canvas.SetPen(TPen{kCourseColor, 5, true});
     canvas.MoveTo(TPixel{10, 10});
     canvas.LineTo(TPixel{20, 10});
@@ -208,13 +207,12 @@ TEST_F(PainterCanvasTest, WidePenHasRoundEnds) {
 }
 
 // Long lines are drawn in pieces; the seams must not drop a pixel.
-TEST(PainterCanvasLongLine, NoGapAtThePieceSeams) {
+TEST(ImageCanvasLongLine, NoGapAtThePieceSeams) {
   const int n = 140000;
   QImage image(n + 2, 2, QImage::Format_RGB32);
   image.fill(Qt::white);
   {
-    QPainter painter(&image);
-    TPainterCanvas canvas(painter);
+    TImageCanvas canvas(image);
     canvas.SetPen(TPen{kTargetColor, 1, false});
     canvas.MoveTo(TPixel{0, 0});
     for (int x = 1; x <= n; ++x) canvas.LineTo(TPixel{x, 0});

@@ -27,6 +27,7 @@
 #include "correct/nudge.h"
 #include "course/course_map.h"
 #include "exchange/course_exchange.h"
+#include "view/layer_key.h"
 #include "view/map_paint.h"
 #include "view/projection.h"
 
@@ -425,9 +426,18 @@ void TForm1::LoadSharedCourseMap(const QString& name, TCourseFormat format) {
 // track loads or moves; one projection of it then serves every layer.
 void TForm1::PaintBox1Paint() {
   UpdateExtent(Unit1::ViewExtent, Unit1::BaseTrack, Unit1::BaseLoaded, Unit1::TargetTrack, Unit1::TargetLoaded);
-  paintProjection_.emplace(Unit1::ViewExtent, Unit1::RefLat, PaintBox1->width(), PaintBox1->height());
-  DrawGrid(*PaintBox1->Canvas(), paintProjection_->Grid());
-  if (Unit1::BaseLoaded) DrawTrack(PaintBox1, Unit1::BaseTrack, kBaseColor, true);
+  const int width = PaintBox1->width();
+  const int height = PaintBox1->height();
+  paintProjection_.emplace(Unit1::ViewExtent, Unit1::RefLat, width, height);
+  // The layers under the target stay as drawn while all they are drawn from
+  // stays the same: a nudge then draws the target alone.
+  const TLayerKey layers =
+      LayerKey(width, height, *paintProjection_, Unit1::BaseLoaded, Unit1::BaseTrack, Unit1::Paths);
+  if (!PaintBox1->RestoreLayers(layers)) {
+    DrawGrid(*PaintBox1->Canvas(), paintProjection_->Grid());
+    if (Unit1::BaseLoaded) DrawTrack(PaintBox1, Unit1::BaseTrack, kBaseColor, true);
+    PaintBox1->KeepLayers(layers);
+  }
   if (Unit1::TargetLoaded) DrawTrack(PaintBox1, Unit1::TargetTrack, kTargetColor, false);
 }
 

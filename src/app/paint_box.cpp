@@ -1,21 +1,49 @@
 #include "app/paint_box.h"
 
 #include <QPainter>
+#include <cstring>
 #include <exception>
 
-#include "app/painter_canvas.h"
+#include "app/image_canvas.h"
+
+TPaintBox::TPaintBox(QWidget* parent) : QWidget(parent) {
+  // Every paint covers the whole surface; the panel need not clear it first.
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+velmora::TCanvas* TPaintBox::Canvas() const { return canvas_; }
 
 void TPaintBox::paintEvent(QPaintEvent*) {
-  if (!OnPaint) return;
-  QPainter painter(this);
-  TPainterCanvas canvas(painter);
-  canvas_ = &canvas;
-  // A paint reports nothing: an error box raised here would come back at
-  // every expose of the window. What was drawn so far stays.
-  try {
-    OnPaint();
-    canvas.Flush();
-  } catch (const std::exception&) {
+  if (surface_.size() != size()) surface_ = QImage(size(), QImage::Format_RGB32);
+  if (surface_.isNull()) return;
+  surface_.fill(Qt::white);
+  if (OnPaint) {
+    TImageCanvas canvas(surface_);
+    canvas_ = &canvas;
+    // A paint reports nothing: an error box raised here would come back at
+    // every expose of the window. What was drawn so far stays.
+    try {
+      OnPaint();
+      canvas.Flush();
+    } catch (const std::exception&) {
+    }
+    canvas_ = nullptr;
   }
-  canvas_ = nullptr;
+  QPainter painter(this);
+  painter.drawImage(rect(), surface_);
 }
+
+bool TPaintBox::RestoreLayers(const velmora::TLayerKey& key) {
+  if (!layersKey_ || !(*layersKey_ == key) || layers_.size() != surface_.size()) return false;
+  std::memcpy(surface_.bits(), layers_.constBits(), static_cast<std::size_t>(surface_.sizeInBytes()));
+  return true;
+}
+
+void TPaintBox::KeepLayers(const velmora::TLayerKey& key) {
+  if (canvas_) canvas_->Flush();
+  if (layers_.size() != surface_.size()) layers_ = QImage(surface_.size(), QImage::Format_RGB32);
+  std::memcpy(layers_.bits(), surface_.constBits(), static_cast<std::size_t>(surface_.sizeInBytes()));
+  layersKey_ = key;
+}
+
+void TPaintBox::ForgetLayers() { layersKey_.reset(); }

@@ -1,27 +1,46 @@
-// PaintBox1's widget: a windowless drawing surface. It paints no background
-// of its own, so the white of the panel behind it shows through. Each paint
-// runs OnPaint with Canvas() drawing onto the widget.
+// PaintBox1's widget: the drawing surface. Each paint runs OnPaint with
+// Canvas() drawing into an image of the surface, white to begin with as the
+// panel behind it, and then shows that image. The image is in surface
+// pixels: on a screen with more device pixels to the surface pixel, every
+// pixel of it, and so every line width, is scaled up alike.
 #pragma once
 
+#include <QImage>
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 #include "view/canvas.h"
+#include "view/layer_key.h"
+
+class TImageCanvas;
 
 class TPaintBox : public QWidget {
   Q_OBJECT
 
  public:
-  explicit TPaintBox(QWidget* parent = nullptr) : QWidget(parent) {}
+  explicit TPaintBox(QWidget* parent = nullptr);
 
   std::function<void()> OnPaint;
 
   // The canvas of the paint under way; null outside a paint.
-  velmora::TCanvas* Canvas() const { return canvas_; }
+  velmora::TCanvas* Canvas() const;
+
+  // During a paint: puts the layers kept under this key back on the
+  // surface and says so; false, leaving the surface blank, when none are
+  // kept under it.
+  bool RestoreLayers(const velmora::TLayerKey& key);
+  // During a paint: keeps what the surface shows now, under this key.
+  void KeepLayers(const velmora::TLayerKey& key);
+  // The next paint draws everything afresh.
+  void ForgetLayers();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  velmora::TCanvas* canvas_ = nullptr;
+  QImage surface_;
+  QImage layers_;
+  std::optional<velmora::TLayerKey> layersKey_;
+  TImageCanvas* canvas_ = nullptr;
 };

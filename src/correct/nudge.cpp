@@ -62,6 +62,7 @@ void NudgeTrack(TLapDtRec& track, TNudge direction, int stepIndex) {
   // the same way.
   if (!std::isfinite(delta) || (alongLon && std::fabs(delta) > 180)) throw FloatError(FloatFault::InvalidOp);
   if (direction == TNudge::West || direction == TNudge::South) delta = -delta;
+  track.Revision = NewRevision();
 
   if (alongLon) {
     track.MinLon = 180;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cfenv>
 #include <new>
@@ -23,6 +24,7 @@ namespace {
 constexpr std::size_t kReadBlockBytes = std::size_t{1} << 18;
 
 void ResetSlot(TLapDtRec& slot, const std::string& path, std::int64_t records) {
+  slot.Revision = NewRevision();
   slot.FileName = ExtractFileName(path);
   slot.Source = TFileStamp{};
   slot.Count = 0;
@@ -80,6 +82,11 @@ Extended AverageSpeed(Extended lapDist, double lapTime) {
   if (raised & FE_DIVBYZERO) throw FloatError(FloatFault::ZeroDivide);
   if (raised & FE_OVERFLOW) throw FloatError(FloatFault::Overflow);
   return result;
+}
+
+std::uint64_t NewRevision() {
+  static std::atomic<std::uint64_t> last{0};
+  return ++last;
 }
 
 TLoadOutcome LoadTrack(const std::string& path, TLapDtRec& slot, bool& loaded) {

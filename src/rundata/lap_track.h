@@ -55,6 +55,9 @@ struct TLapDtRec {
   Extended MinAlt = 0;
   Extended MaxAlt = 0;
   TFileStamp Source;       // the file as it was opened for the last load
+  // Renewed, from NewRevision, by everything that changes the records: what
+  // was drawn from a slot of the same revision still shows it.
+  std::uint64_t Revision = 0;
 };
 
 // How a load that raised no error ended. Every outcome but Loaded leaves the
@@ -65,6 +68,9 @@ struct TLoadOutcome {
   TPathKind Path = TPathKind::RegularFile;  // for NoFile, what the path named instead
   std::uint64_t Size = 0;                   // the file's size in bytes, where it is one
 };
+
+// A number no slot has had before in this process.
+std::uint64_t NewRevision();
 
 // Loads a run-data file into a slot; loaded says whether it now counts as
 // loaded, and the outcome why not where no error was raised. Anything but a

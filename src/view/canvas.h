@@ -1,5 +1,6 @@
 // What the map painting needs of a drawing surface: a pen, move-to, a
-// line-to that leaves out its end pixel, and a one-pixel frame.
+// line-to that draws its start pixel and leaves out its end pixel, and a
+// one-pixel frame.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,8 @@ struct TPen {
   bool Round = false;  // round ends and joins, for wide pens
 };
 
+struct TRaster;
+
 class TCanvas {
  public:
   virtual ~TCanvas() = default;
@@ -33,6 +36,9 @@ class TCanvas {
   // A one-pixel border just inside the rectangle: columns x1 and x2-1, rows
   // y1 and y2-1.
   virtual void FrameRect(int x1, int y1, int x2, int y2, TColor color) = 0;
+  // The pixels behind the canvas, where it has them in memory: a track is
+  // then drawn into them directly, with the same pixels its line-tos give.
+  virtual const TRaster* Raster() const { return nullptr; }
 };
 
 }  // namespace velmora

@@ -1,5 +1,8 @@
 #include "view/map_paint.h"
 
+#include "view/raster.h"
+#include "view/track_raster.h"
+
 namespace velmora {
 
 namespace {
@@ -61,6 +64,10 @@ void DrawCourse(TCanvas& canvas, const TProjection& projection, const TPaths& pa
 
 void DrawTrackLine(TCanvas& canvas, const TProjection& projection, const TLapDtRec& track, TColor color) {
   canvas.SetPen(TPen{color, 1, false});
+  if (const TRaster* raster = canvas.Raster()) {
+    RasterTrackLine(*raster, projection, track.Data.data(), track.Count, color);
+    return;
+  }
   TLineFeeder line(canvas, projection);
   const TRunDtRec* records = track.Data.data();
   for (std::int64_t i = 0; i < track.Count; ++i) line.Point(records[i].Lat(), records[i].Lon());

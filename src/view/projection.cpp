@@ -1,6 +1,7 @@
 #include "view/projection.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "common/ground.h"
@@ -84,9 +85,37 @@ TProjection::TProjection(const TViewExtent& extent, Extended refLat, int width, 
     y0_ = (static_cast<std::int64_t>(grid_.gh) - pxH_) / 2 + grid_.offY;
   }
   valid_ = true;
+  lon_.Set(minLon_, dLon_, pxW_);
+  lat_.Set(minLat_, dLat_, pxH_);
 }
 
-bool TProjection::Project(Extended lat, Extended lon, TPixel& pixel) const {
+bool TProjection::SameMapping(const TProjection& other) const {
+  auto same = [](Extended a, Extended b) { return std::memcmp(&a, &b, kExtendedBytes) == 0; };
+  return grid_.gw == other.grid_.gw && grid_.gh == other.grid_.gh && grid_.offX == other.grid_.offX &&
+         grid_.offY == other.grid_.offY && valid_ == other.valid_ && t_ == other.t_ && pxW_ == other.pxW_ &&
+         pxH_ == other.pxH_ && x0_ == other.x0_ && y0_ == other.y0_ && same(minLat_, other.minLat_) &&
+         same(minLon_, other.minLon_) && same(dLat_, other.dLat_) && same(dLon_, other.dLon_);
+}
+
+void TProjection::TAxis::Set(Extended min, Extended d, std::int32_t px) {
+  Min = min;
+  Scale = static_cast<double>(px / d);
+  Tiny = __builtin_fabs(Scale) * 0x1p-1070;
+  // Without pixels across the axis, or with a scale beyond double's range,
+  // the 80-bit path alone knows the answer (for example an overflowing
+  // quotient times zero pixels is no pixel at all).
+  Usable = px != 0 && std::isnormal(Scale);
+
+  std::memcpy(&MinSignificand, &min, 8);
+  std::memcpy(&MinSignExponent, reinterpret_cast<const std::uint8_t*>(&min) + 8, 2);
+  const int exponent = (MinSignExponent & 0x7FFF) - 16383 - 63;
+  const bool negative = MinSignExponent & 0x8000;
+  // Only for a normal Min, and while the unit's scale stays a normal double.
+  StoredScale = std::ldexp(negative ? -Scale : Scale, exponent);
+  StoredUsable = Usable && std::isnormal(min) && exponent > -1000 && exponent < 1000 && std::isnormal(StoredScale);
+}
+
+bool TProjection::ProjectExact(Extended lat, Extended lon, TPixel& pixel) const {
   if (!valid_) return false;
   std::int64_t across = 0;
   std::int64_t up = 0;

@@ -1,0 +1,41 @@
+// The map canvas over a QImage: one-pixel lines, frames and tracks are
+// written into the image's pixels by the view code; the wide course pen,
+// with its round ends and joins, is drawn by QPainter, aliased.
+#pragma once
+
+#include <QImage>
+#include <QPainter>
+#include <QPoint>
+#include <memory>
+#include <vector>
+
+#include "view/canvas.h"
+#include "view/raster.h"
+
+class TImageCanvas : public velmora::TCanvas {
+ public:
+  // The image must be 32-bit RGB; it is drawn on until the canvas goes.
+  explicit TImageCanvas(QImage& image);
+  ~TImageCanvas() override;
+
+  void SetPen(const velmora::TPen& pen) override;
+  void MoveTo(velmora::TPixel to) override;
+  void LineTo(velmora::TPixel to) override;
+  void FrameRect(int x1, int y1, int x2, int y2, velmora::TColor color) override;
+  const velmora::TRaster* Raster() const override { return &raster_; }
+
+  // Draws the wide line-tos still held back.
+  void Flush();
+
+ private:
+  QImage& image_;
+  velmora::TRaster raster_;
+  velmora::TPen pen_;
+  velmora::TPixel current_;
+  std::unique_ptr<QPainter> painter_;  // for wide pens, begun at the first
+  // Consecutive wide line-tos are gathered into one polyline, so their joins
+  // are round as the pen's, and drawn far faster than one by one.
+  std::vector<QPoint> polyline_;
+};
+
+QColor ToQColor(velmora::TColor color);

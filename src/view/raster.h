@@ -1,0 +1,66 @@
+// A drawing surface's pixels in memory and the one-pixel line drawn straight
+// into them. The line's pixels depend on its two ends alone, so a segment
+// looks the same wherever it occurs in a track and in whatever order, or on
+// whichever thread, the segments of a track are drawn.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#include "view/canvas.h"
+#include "view/projection.h"
+
+namespace velmora {
+
+// 32-bit pixels, 0xFFRRGGBB, rows Stride pixels apart.
+struct TRaster {
+  std::uint32_t* Bits = nullptr;
+  int Width = 0;
+  int Height = 0;
+  std::ptrdiff_t Stride = 0;
+
+  static std::uint32_t PixelOf(TColor color) { return 0xFF000000u | (color & 0xFFFFFFu); }
+  bool Contains(TPixel p) const {
+    return static_cast<std::uint32_t>(p.X) < static_cast<std::uint32_t>(Width) &&
+           static_cast<std::uint32_t>(p.Y) < static_cast<std::uint32_t>(Height);
+  }
+  // Several threads may draw the same colour into one raster at once; the
+  // relaxed atomic store is a plain store on the processors we build for.
+  void Plot(std::ptrdiff_t offset, std::uint32_t pixel) const {
+    std::atomic_ref<std::uint32_t>(Bits[offset]).store(pixel, std::memory_order_relaxed);
+  }
+};
+
+// The pixels of a one-pixel line from `from` to `to`: `from` is drawn and
+// `to` left out; along the longer axis there is one pixel a step, and across
+// it the line's exact position rounded to the nearest pixel, halves towards
+// `to`, so each pixel touches the one before (8-connected). Of these pixels,
+// exactly those inside the raster are written, however far off the ends lie.
+// A line of no length draws nothing.
+void DrawLine(const TRaster& raster, TPixel from, TPixel to, TColor color);
+
+// The same pixels, visited in order instead of written (no raster bounds);
+// for checking DrawLine's clipping against the whole line.
+template <typename Visit>
+void ForEachLinePixel(TPixel from, TPixel to, Visit&& visit) {
+  using Wide = __int128;
+  const std::int64_t dx = std::int64_t{to.X} - from.X;
+  const std::int64_t dy = std::int64_t{to.Y} - from.Y;
+  const std::int64_t ax = dx < 0 ? -dx : dx;
+  const std::int64_t ay = dy < 0 ? -dy : dy;
+  const bool xMajor = ax > ay;
+  const std::int64_t n = xMajor ? ax : ay;
+  const std::int64_t minor = xMajor ? ay : ax;
+  for (std::int64_t i = 0; i < n; ++i) {
+    const auto across = static_cast<std::int64_t>((2 * Wide{i} * minor + n) / (2 * Wide{n}));
+    const std::int64_t x = xMajor ? i : across;
+    const std::int64_t y = xMajor ? across : i;
+    visit(from.X + (dx < 0 ? -x : x), from.Y + (dy < 0 ? -y : y));
+  }
+}
+
+// A one-pixel border just inside the rectangle, clipped to the raster.
+void FrameRect(const TRaster& raster, int x1, int y1, int x2, int y2, TColor color);
+
+}  // namespace velmora

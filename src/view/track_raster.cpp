@@ -1,0 +1,108 @@
+#include "view/track_raster.h"
+
+#include <algorithm>
+#include <array>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace velmora {
+
+namespace {
+
+// Below this many records a second thread costs more than it saves.
+constexpr std::int64_t kRecordsPerThread = std::int64_t{1} << 16;
+constexpr unsigned kMaxThreads = 8;
+
+// Segments at least this long are looked up before drawing; a shorter one
+// costs less to draw again than to look up.
+constexpr std::int64_t kLookedUpLength = 4;
+
+// How far ahead, in records, the walk asks for memory.
+constexpr std::int64_t kPrefetchRecords = 16;
+
+// Segments drawn lately, by a hash of their ends. A lossy filter: a slot
+// keeps the last segment that hashed to it, so a repeat may be drawn again,
+// but a segment is skipped only if exactly the same one was drawn.
+class TRecentSegments {
+ public:
+  TRecentSegments() { slots_.fill(0); }
+
+  // True if the segment was drawn already; otherwise remembers it.
+  bool Seen(TPixel from, TPixel to) {
+    if (!Fits16(from) || !Fits16(to)) return false;
+    const std::uint64_t key = Pack(from) << 32 | Pack(to);
+    std::uint64_t& slot = slots_[(key * 0x9E3779B97F4A7C15ull) >> (64 - kSlotBits)];
+    if (slot == key) return true;
+    slot = key;  // never 0: a segment's ends differ
+    return false;
+  }
+
+ private:
+  static constexpr int kSlotBits = 12;
+  static constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
+  static bool Fits16(TPixel p) { return p.X == static_cast<std::int16_t>(p.X) && p.Y == static_cast<std::int16_t>(p.Y); }
+  static std::uint64_t Pack(TPixel p) {
+    return std::uint64_t{static_cast<std::uint16_t>(p.X)} << 16 | static_cast<std::uint16_t>(p.Y);
+  }
+  std::array<std::uint64_t, kSlots> slots_;
+};
+
+// Draws the segments that end at records first..last-1 (each from the
+// record before), walking backwards: after a nudge, the records it touched
+// last are the ones still in the cache.
+void DrawSegments(const TRaster& raster, const TProjection& projection, const TRunDtRec* records,
+                  std::int64_t first, std::int64_t last, std::uint32_t pixel, TColor color) {
+  TRecentSegments recent;
+  TPixel end;
+  bool endValid = projection.ProjectRecord(records[last - 1], end);
+  for (std::int64_t i = last - 1; i >= first; --i) {
+    __builtin_prefetch(records[std::max<std::int64_t>(i - kPrefetchRecords, 0)].Bytes);
+    TPixel start;
+    const bool startValid = projection.ProjectRecord(records[i - 1], start);
+    if (startValid && endValid && !(start == end)) {
+      const std::int64_t dx = std::int64_t{end.X} - start.X;
+      const std::int64_t dy = std::int64_t{end.Y} - start.Y;
+      const std::int64_t length = std::max(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy);
+      if (length == 1) {
+        // A step to a neighbouring pixel draws its start pixel alone.
+        if (raster.Contains(start)) raster.Plot(start.Y * raster.Stride + start.X, pixel);
+      } else if (length < kLookedUpLength || !recent.Seen(start, end)) {
+        DrawLine(raster, start, end, color);
+      }
+    }
+    end = start;
+    endValid = startValid;
+  }
+}
+
+}  // namespace
+
+void RasterTrackLine(const TRaster& raster, const TProjection& projection, const TRunDtRec* records,
+                     std::int64_t count, TColor color) {
+  if (count < 2) return;
+  const std::uint32_t pixel = TRaster::PixelOf(color);
+  const std::int64_t segments = count - 1;
+  const unsigned cores = std::max(1u, std::min(std::thread::hardware_concurrency(), kMaxThreads));
+  const auto threads =
+      static_cast<unsigned>(std::clamp<std::int64_t>(segments / kRecordsPerThread, 1, static_cast<std::int64_t>(cores)));
+  // Segment i runs from record i-1 to record i; thread t takes a run of
+  // them and this thread the first.
+  auto bound = [&](unsigned t) { return 1 + segments * t / threads; };
+  std::vector<std::thread> helpers;
+  helpers.reserve(threads - 1);
+  unsigned started = 1;
+  try {
+    for (; started < threads; ++started) {
+      helpers.emplace_back(DrawSegments, std::cref(raster), std::cref(projection), records, bound(started),
+                           bound(started + 1), pixel, color);
+    }
+  } catch (const std::system_error&) {
+    // No thread to be had: the rest is drawn here.
+  }
+  DrawSegments(raster, projection, records, bound(0), bound(1), pixel, color);
+  if (started < threads) DrawSegments(raster, projection, records, bound(started), bound(threads), pixel, color);
+  for (std::thread& helper : helpers) helper.join();
+}
+
+}  // namespace velmora

@@ -1,0 +1,181 @@
+// Project takes most pixels from double arithmetic; it must give exactly
+// what the 80-bit formula gives, for random points and for points chosen to
+// lie within a few units in the last place of a pixel boundary.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "view/projection.h"
+
+namespace velmora {
+namespace {
+
+struct ExtentCase {
+  const char* name;
+  TViewExtent extent;
+  Extended refLat;
+  int width, height;
+};
+// Named by its row, in test names and failure messages.
+void PrintTo(const ExtentCase& c, std::ostream* os) { *os << c.name; }
+
+// The answer of one projection as a comparable value.
+struct Answer {
+  bool ok;
+  TPixel pixel;
+  friend bool operator==(const Answer&, const Answer&) = default;
+};
+
+Answer Fast(const TProjection& p, Extended lat, Extended lon) {
+  Answer a{false, {}};
+  a.ok = p.Project(lat, lon, a.pixel);
+  return a;
+}
+Answer Exact(const TProjection& p, Extended lat, Extended lon) {
+  Answer a{false, {}};
+  a.ok = p.ProjectExact(lat, lon, a.pixel);
+  return a;
+}
+
+// The same point as stored in a record, read from its bytes.
+Answer FromRecord(const TProjection& p, Extended lat, Extended lon) {
+  TRunDtRec record{};
+  EncodeExtended(record.Bytes + TRunDtRec::kLatOffset, lat);
+  EncodeExtended(record.Bytes + TRunDtRec::kLonOffset, lon);
+  Answer a{false, {}};
+  a.ok = p.ProjectRecord(record, a.pixel);
+  return a;
+}
+
+class FastProjectionTest : public ::testing::TestWithParam<ExtentCase> {
+ protected:
+  void ExpectSame(const TProjection& p, Extended lat, Extended lon) {
+    const Answer exact = Exact(p, lat, lon);
+    for (const Answer& fast : {Fast(p, lat, lon), FromRecord(p, lat, lon)}) {
+      ASSERT_EQ(fast, exact) << std::hexfloat << "lat " << static_cast<double>(lat) << " lon "
+                             << static_cast<double>(lon) << " (" << fast.pixel.X << "," << fast.pixel.Y
+                             << " against " << exact.pixel.X << "," << exact.pixel.Y << ")";
+    }
+  }
+};
+
+TEST_P(FastProjectionTest, RandomPointsInAndAroundTheExtent) {
+  const ExtentCase c = GetParam();
+  const TProjection p(c.extent, c.refLat, c.width, c.height);
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<long double> spread(-0.5L, 1.5L);
+  for (int i = 0; i < 200000; ++i) {
+    const Extended lat = p.MinLat() + p.DLat() * spread(random);
+    const Extended lon = p.MinLon() + p.DLon() * spread(random);
+    ExpectSame(p, lat, lon);
+  }
+}
+
+// Points a few units in the last place either side of where the 80-bit
+// quotient crosses an integer, on both axes. A plain double computation
+// gets some of them wrong; Project must not.
+TEST_P(FastProjectionTest, PointsAtPixelBoundaries) {
+  const ExtentCase c = GetParam();
+  const TProjection p(c.extent, c.refLat, c.width, c.height);
+  if (p.PxW() == 0 || p.PxH() == 0) GTEST_SKIP() << "no pixels across: every point has the one pixel";
+  int plainDoubleWrong = 0;
+  auto plainTrunc = [](Extended c0, Extended min, Extended d, int px) {
+    return std::trunc((static_cast<double>(c0) - static_cast<double>(min)) / static_cast<double>(d) * px);
+  };
+  for (int k = -40; k <= std::max(p.PxW(), p.PxH()) + 40; k += 3) {
+    const Extended lonK = p.MinLon() + k * p.DLon() / p.PxW();
+    const Extended latK = p.MinLat() + k * p.DLat() / p.PxH();
+    for (int steps = -4; steps <= 4; ++steps) {
+      Extended lon = lonK;
+      Extended lat = latK;
+      for (int s = 0; s < std::abs(steps); ++s) {
+        lon = std::nextafter(lon, steps < 0 ? -INFINITY : INFINITY);
+        lat = std::nextafter(lat, steps < 0 ? -INFINITY : INFINITY);
+      }
+      ExpectSame(p, lat, lon);
+      ExpectSame(p, latK, lon);
+      ExpectSame(p, lat, lonK);
+      const Extended exactAcross = std::trunc((lon - p.MinLon()) / p.DLon() * p.PxW());
+      plainDoubleWrong += plainTrunc(lon, p.MinLon(), p.DLon(), p.PxW()) != static_cast<double>(exactAcross);
+    }
+  }
+  EXPECT_GT(plainDoubleWrong, 0) << "the points chosen do not reach a boundary";
+}
+
+TEST_P(FastProjectionTest, PointsWithoutAPixelOrFarOff) {
+  const ExtentCase c = GetParam();
+  const TProjection p(c.extent, c.refLat, c.width, c.height);
+  constexpr Extended kInf = std::numeric_limits<Extended>::infinity();
+  constexpr Extended kNaN = std::numeric_limits<Extended>::quiet_NaN();
+  const Extended odd[] = {kInf,
+                          -kInf,
+                          kNaN,
+                          0,
+                          -0.0L,
+                          std::numeric_limits<Extended>::denorm_min(),
+                          std::numeric_limits<Extended>::min(),
+                          std::numeric_limits<double>::denorm_min(),
+                          std::numeric_limits<Extended>::max(),
+                          1e300L,
+                          -1e300L,
+                          1e4000L,
+                          p.MinLon() + p.DLon() * 1e7L,
+                          p.MinLon() - p.DLon() * 3e6L,
+                          p.MinLat() + p.DLat() * 4e6L,
+                          p.MinLat() - p.DLat() * 1e9L,
+                          p.MinLon(),
+                          p.MinLat(),
+                          p.MinLon() + p.DLon(),
+                          p.MinLat() + p.DLat()};
+  const Extended midLat = p.MinLat() + p.DLat() / 2;
+  const Extended midLon = p.MinLon() + p.DLon() / 2;
+  for (Extended v : odd) {
+    ExpectSame(p, v, midLon);
+    ExpectSame(p, midLat, v);
+    for (Extended w : odd) ExpectSame(p, v, w);
+  }
+}
+
+// Encodings the x87 refuses (an integer bit of 0 under a normal exponent)
+// have no pixel, also when stored with the extent corner's exponent.
+TEST_P(FastProjectionTest, UnnormalStoredValuesHaveNoPixel) {
+  const ExtentCase c = GetParam();
+  const TProjection p(c.extent, c.refLat, c.width, c.height);
+  for (Extended corner : {p.MinLat(), p.MinLon()}) {
+    std::uint8_t bytes[kExtendedBytes];
+    EncodeExtended(bytes, corner + (corner == p.MinLat() ? p.DLat() : p.DLon()) / 3);
+    bytes[7] &= 0x7F;  // clears the explicit integer bit
+    const Extended unnormal = DecodeExtended(bytes);
+    const Extended mid = corner == p.MinLat() ? p.MinLon() + p.DLon() / 2 : p.MinLat() + p.DLat() / 2;
+    const Extended lat = corner == p.MinLat() ? unnormal : mid;
+    const Extended lon = corner == p.MinLat() ? mid : unnormal;
+    EXPECT_FALSE(FromRecord(p, lat, lon).ok);
+    ExpectSame(p, lat, lon);
+  }
+}
+
+const Extended kTinySpan = 1e-12L;
+
+INSTANTIATE_TEST_SUITE_P(
+    Extents, FastProjectionTest,
+    ::testing::Values(
+        ExtentCase{"CircuitOnTheDesignedSurface", {35.36L, 35.3735L, 138.92L, 138.937L}, 35.36L, 854, 562},
+        ExtentCase{"TallerThanWide", {35.0L, 35.02L, 139.0L, 139.001L}, 35.0L, 854, 562},
+        ExtentCase{"FullScreen", {-33.9L, -33.85L, 151.1L, 151.25L}, -33.9L, 2540, 1380},
+        ExtentCase{"AcrossTheEquatorAndTheMeridian", {-0.003L, 0.002L, -0.004L, 0.001L}, -0.003L, 854, 562},
+        ExtentCase{"NearTheDateLine", {64.0L, 64.5L, 179.2L, 179.9999L}, 64.0L, 854, 562},
+        ExtentCase{"CentimetresAcross", {35.0L, 35.0L + 9e-8L, 139.0L, 139.0L + 9e-8L}, 35.0L, 854, 562},
+        ExtentCase{"AFixAlone", {35.5L, 35.5L, 139.5L, 139.5L}, 35.5L, 854, 562},
+        ExtentCase{"AlongAMeridian", {35.0L, 35.01L, 139.0L, 139.0L}, 35.0L, 854, 562},
+        ExtentCase{"APicometreOfDegree", {10.0L, 10.0L + kTinySpan, 20.0L, 20.0L + kTinySpan}, 10.0L, 854, 562},
+        ExtentCase{"TheWholeEarth", {-90.0L, 90.0L, -180.0L, 180.0L}, 0, 854, 562},
+        ExtentCase{"NoWidthForAGrid", {35.0L, 35.01L, 139.0L, 139.01L}, 35.0L, 60, 400}),
+    [](const ::testing::TestParamInfo<ExtentCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace velmora

@@ -1,0 +1,208 @@
+// The one-pixel line drawn straight into memory: which pixels it takes, and
+// that clipping keeps exactly those inside, however far off its ends lie.
+#include "view/raster.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <set>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace velmora {
+namespace {
+
+constexpr std::uint32_t kInk = 0xFF000000;
+constexpr std::uint32_t kPaper = 0xFFFFFFFF;
+
+// A raster over its own pixels, white to begin with.
+struct Surface {
+  std::vector<std::uint32_t> pixels;
+  TRaster raster;
+  Surface(int width, int height, int stride = 0) {
+    if (stride == 0) stride = width;
+    pixels.assign(static_cast<std::size_t>(stride) * height, kPaper);
+    raster = TRaster{pixels.data(), width, height, stride};
+  }
+  bool Inked(std::int64_t x, std::int64_t y) const { return pixels[y * raster.Stride + x] == kInk; }
+  std::set<std::pair<std::int64_t, std::int64_t>> InkedPixels() const {
+    std::set<std::pair<std::int64_t, std::int64_t>> inked;
+    for (int y = 0; y < raster.Height; ++y)
+      for (int x = 0; x < raster.Width; ++x)
+        if (Inked(x, y)) inked.insert({x, y});
+    return inked;
+  }
+};
+
+struct LineCase {
+  const char* name;
+  int dx, dy;
+};
+// Named by its row, in test names and failure messages.
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+
+class DrawLineTest : public ::testing::TestWithParam<LineCase> {};
+
+// Every direction, axis-aligned, diagonal, and shallow and steep between
+// them: the start pixel is drawn, the end pixel is not, there is one pixel a
+// step along the longer axis, each touches the one before, and none is more
+// than half a pixel off the ideal line.
+TEST_P(DrawLineTest, StartOnEndOffConnectedAndClosest) {
+  const LineCase c = GetParam();
+  Surface s(41, 41);
+  const TPixel from{20, 20};
+  const TPixel to{20 + c.dx, 20 + c.dy};
+  DrawLine(s.raster, from, to, 0x000000);
+
+  EXPECT_TRUE(s.Inked(from.X, from.Y)) << "start pixel";
+  EXPECT_FALSE(s.Inked(to.X, to.Y)) << "end pixel";
+  const int n = std::max(std::abs(c.dx), std::abs(c.dy));
+  const auto inked = s.InkedPixels();
+  EXPECT_EQ(static_cast<int>(inked.size()), n);
+
+  // Walk from the start: each next pixel is an 8-neighbour one step nearer
+  // the end along the longer axis.
+  std::vector<std::pair<std::int64_t, std::int64_t>> path;
+  ForEachLinePixel(from, to, [&](std::int64_t x, std::int64_t y) { path.push_back({x, y}); });
+  ASSERT_EQ(static_cast<int>(path.size()), n);
+  EXPECT_EQ(std::set(path.begin(), path.end()), inked) << "DrawLine and the closed form agree";
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    const auto [x, y] = path[i];
+    const auto [px, py] = i == 0 ? std::pair<std::int64_t, std::int64_t>{from.X, from.Y} : path[i - 1];
+    if (i > 0) {
+      EXPECT_LE(std::abs(x - px), 1) << i;
+      EXPECT_LE(std::abs(y - py), 1) << i;
+      EXPECT_FALSE(x == px && y == py) << i;
+    }
+    // Distance across the longer axis from the ideal line, in units of n.
+    const std::int64_t ox = x - from.X;
+    const std::int64_t oy = y - from.Y;
+    const std::int64_t off = std::abs(c.dx) > std::abs(c.dy) ? oy * c.dx - ox * c.dy : ox * c.dy - oy * c.dx;
+    EXPECT_LE(2 * std::abs(off), n) << "pixel " << i << " is more than half a pixel off";
+  }
+  // The pixel after the last is the end pixel: the path reaches it.
+  const auto [lx, ly] = path.back();
+  EXPECT_LE(std::abs(to.X - lx), 1);
+  EXPECT_LE(std::abs(to.Y - ly), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryDirection, DrawLineTest,
+    ::testing::Values(LineCase{"East", 9, 0}, LineCase{"West", -9, 0}, LineCase{"South", 0, 9},
+                      LineCase{"North", 0, -9}, LineCase{"SouthEast", 7, 7}, LineCase{"NorthEast", 7, -7},
+                      LineCase{"SouthWest", -7, 7}, LineCase{"NorthWest", -7, -7}, LineCase{"EastByNorth", 13, -4},
+                      LineCase{"NorthByEast", 4, -13}, LineCase{"NorthByWest", -4, -13},
+                      LineCase{"WestByNorth", -13, -4}, LineCase{"WestBySouth", -13, 4},
+                      LineCase{"SouthByWest", -4, 13}, LineCase{"SouthByEast", 4, 13},
+                      LineCase{"EastBySouth", 13, 4}, LineCase{"HalfSlopeTies", 8, 4},
+                      LineCase{"HalfSlopeTiesBack", -8, -4}, LineCase{"OneStepEast", 1, 0},
+                      LineCase{"OneStepNorthWest", -1, -1}, LineCase{"KnightsMove", 2, -1}),
+    [](const ::testing::TestParamInfo<LineCase>& info) { return std::string(info.param.name); });
+
+TEST(DrawLine, NoLengthDrawsNothing) {
+  Surface s(5, 5);
+  DrawLine(s.raster, TPixel{2, 2}, TPixel{2, 2}, 0x000000);
+  EXPECT_TRUE(s.InkedPixels().empty());
+}
+
+TEST(DrawLine, KeepsToItsRowsWhenTheStrideIsWider) {
+  Surface s(6, 3, 10);
+  DrawLine(s.raster, TPixel{-3, 1}, TPixel{20, 1}, 0x000000);
+  for (int x = 0; x < 10; ++x) EXPECT_EQ(s.pixels[10 + x] == kInk, x < 6) << x;
+  EXPECT_EQ(s.InkedPixels().size(), 6u);
+}
+
+// The reference for a line with ends anywhere: for each position along the
+// longer axis inside the raster, the closed form's pixel, if it is one of the
+// line's and lies inside. Independent of how DrawLine finds its first step.
+std::set<std::pair<std::int64_t, std::int64_t>> ClippedReference(TPixel from, TPixel to, int width, int height) {
+  using Wide = __int128;
+  std::set<std::pair<std::int64_t, std::int64_t>> pixels;
+  const std::int64_t dx = std::int64_t{to.X} - from.X;
+  const std::int64_t dy = std::int64_t{to.Y} - from.Y;
+  const std::int64_t ax = std::abs(dx);
+  const std::int64_t ay = std::abs(dy);
+  const bool xMajor = ax > ay;
+  const std::int64_t n = std::max(ax, ay);
+  const std::int64_t minor = std::min(ax, ay);
+  const int along = xMajor ? width : height;
+  for (std::int64_t a = 0; a < along; ++a) {
+    const std::int64_t offset = a - (xMajor ? from.X : from.Y);
+    const std::int64_t i = (xMajor ? dx : dy) < 0 ? -offset : offset;
+    if (i < 0 || i >= n) continue;
+    const auto across = static_cast<std::int64_t>((2 * Wide{i} * minor + n) / (2 * Wide{n}));
+    const std::int64_t b = (xMajor ? from.Y : from.X) + ((xMajor ? dy : dx) < 0 ? -across : across);
+    const std::int64_t x = xMajor ? a : b;
+    const std::int64_t y = xMajor ? b : a;
+    if (x >= 0 && x < width && y >= 0 && y < height) pixels.insert({x, y});
+  }
+  return pixels;
+}
+
+struct ClipCase {
+  const char* name;
+  std::int64_t range;  // ends drawn from [-range, range] around the raster
+};
+// Named by its row, in test names and failure messages.
+void PrintTo(const ClipCase& c, std::ostream* os) { *os << c.name; }
+
+class DrawLineClipTest : public ::testing::TestWithParam<ClipCase> {};
+
+TEST_P(DrawLineClipTest, KeepsExactlyTheWholeLinesPixelsInside) {
+  const ClipCase c = GetParam();
+  std::mt19937_64 random(20261215);
+  std::uniform_int_distribution<std::int64_t> coordinate(-c.range, c.range);
+  std::uniform_int_distribution<int> nearby(-40, 80);
+  int drawnSome = 0;
+  for (int trial = 0; trial < 3000; ++trial) {
+    Surface s(37, 23);
+    auto clamp32 = [](std::int64_t v) {
+      return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+    };
+    // One end far, the other far or near the raster, in turn.
+    const TPixel from{clamp32(coordinate(random)), clamp32(coordinate(random))};
+    const TPixel to = trial % 2 ? TPixel{nearby(random), nearby(random)}
+                                : TPixel{clamp32(coordinate(random)), clamp32(coordinate(random))};
+    DrawLine(s.raster, from, to, 0x000000);
+    const auto expected = ClippedReference(from, to, 37, 23);
+    ASSERT_EQ(s.InkedPixels(), expected) << "from " << from.X << "," << from.Y << " to " << to.X << "," << to.Y;
+    drawnSome += !expected.empty();
+  }
+  EXPECT_GT(drawnSome, 100) << "too few lines crossed the raster to show anything";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, DrawLineClipTest,
+                         ::testing::Values(ClipCase{"JustOutside", 60}, ClipCase{"ThousandsAway", 5000},
+                                           ClipCase{"FarAsThe32BitRange", std::int64_t{1} << 32}),
+                         [](const ::testing::TestParamInfo<ClipCase>& info) { return std::string(info.param.name); });
+
+TEST(DrawLine, FromTheFarthestCornersCrossesTheRaster) {
+  // The 32-bit range's corners: products of these overflow 64 bits.
+  Surface s(16, 16);
+  const TPixel from{INT32_MIN, INT32_MIN};
+  const TPixel to{INT32_MAX, INT32_MAX};
+  DrawLine(s.raster, from, to, 0x000000);
+  EXPECT_EQ(s.InkedPixels(), ClippedReference(from, to, 16, 16));
+  EXPECT_EQ(s.InkedPixels().size(), 16u);
+}
+
+TEST(FrameRect, BordersJustInsideAndClipsToTheRaster) {
+  Surface s(10, 8);
+  FrameRect(s.raster, 2, 3, 8, 7, 0x000000);
+  FrameRect(s.raster, -5, -5, 4, 2, 0x000000);  // only its right column and bottom row show
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 10; ++x) {
+      const bool inner = (x >= 2 && x <= 7 && (y == 3 || y == 6)) || (y >= 3 && y <= 6 && (x == 2 || x == 7));
+      const bool outer = (x == 3 && y <= 1) || (y == 1 && x <= 3);
+      EXPECT_EQ(s.Inked(x, y), inner || outer) << x << "," << y;
+    }
+  }
+  FrameRect(s.raster, 5, 5, 5, 9, 0xFFFFFF);  // empty: nothing changes
+  EXPECT_TRUE(s.Inked(5, 6));
+}
+
+}  // namespace
+}  // namespace velmora
