@@ -28,17 +28,22 @@ TEST_F(FormTest, EveryControlSitsWhereDesigned) {
       {"ButtonLdBas", "Panel1", {8, 8, 75, 25}, "基準", "基準データの読込"},
       {"ButtonLdRvx", "Panel1", {88, 8, 75, 25}, "読込", "補正対象データの読込"},
       {"ButtonSaveRvx", "Panel1", {168, 8, 75, 25}, "保存", "補正後のデータ保存"},
-      {"SpeedButtonE", "Panel1", {256, 10, 23, 22}, nullptr, "移動"},
-      {"SpeedButtonW", "Panel1", {288, 10, 23, 22}, nullptr, "移動"},
-      {"SpeedButtonS", "Panel1", {320, 10, 23, 22}, nullptr, "移動"},
-      {"SpeedButtonN", "Panel1", {352, 10, 23, 22}, nullptr, "移動"},
+      {"SpeedButtonE", "Panel1", {256, 10, 23, 22}, nullptr, "東へ 1m 移動"},
+      {"SpeedButtonW", "Panel1", {288, 10, 23, 22}, nullptr, "西へ 1m 移動"},
+      {"SpeedButtonS", "Panel1", {320, 10, 23, 22}, nullptr, "南へ 1m 移動"},
+      {"SpeedButtonN", "Panel1", {352, 10, 23, 22}, nullptr, "北へ 1m 移動"},
       {"ComboBox1", "Panel1", {384, 10, 65, 22}, nullptr, "移動量"},
       {"ButtonPath", "Panel1", {464, 8, 75, 25}, "コース図", ""},
       {"Label1", "Panel1", {552, 16, 42, 12}, "－：基準", ""},
       {"Label2", "Panel1", {600, 16, 66, 12}, "－：補正対象", ""},
-      {"Panel2", "Form1", {0, 41, 854, 562}, nullptr, ""},
+      {"ButtonMove", "Panel1", {676, 8, 50, 25}, "移動...", "東西・南北の移動量を入力して移動 (Ctrl+M)"},
+      {"ButtonUndo", "Panel1", {730, 8, 58, 25}, "元に戻す", "直前の移動を取り消す (Ctrl+Z)"},
+      {"ButtonRedo", "Panel1", {792, 8, 58, 25}, "やり直し", "取り消した移動をやり直す (Ctrl+Y)"},
+      {"Panel3", "Form1", {0, 41, 854, 30}, nullptr, ""},
+      {"LabelOffset", "Panel3", {224, 9, 240, 12}, "", "読込後の移動量 (東・北が正)"},
+      {"Panel2", "Form1", {0, 71, 854, 562}, nullptr, ""},
       {"PaintBox1", "Panel2", {0, 0, 854, 562}, nullptr, ""},
-      {"StatusBar1", "Form1", {0, 603, 854, 20}, nullptr, ""},
+      {"StatusBar1", "Form1", {0, 633, 854, 20}, nullptr, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -58,7 +63,7 @@ TEST_F(FormTest, EveryControlSitsWhereDesigned) {
 
 TEST_F(FormTest, WindowCaptionSizeAndFont) {
   EXPECT_EQ(form->windowTitle(), QStringLiteral("Velmora Ver0.2"));
-  EXPECT_EQ(form->size(), QSize(854, 623)) << "the status line adds its 20 px below the surface";
+  EXPECT_EQ(form->size(), QSize(854, 653)) << "the second tool row and the status line add 30 + 20 px";
   EXPECT_EQ(form->font().family(), QStringLiteral("ＭＳ Ｐゴシック"));
   EXPECT_EQ(form->font().pixelSize(), 12);
   // Where the original face is missing, a metric-compatible gothic stands in.
@@ -84,8 +89,9 @@ TEST_F(FormTest, PanelsFollowTheWindowSize) {
   form->resize(1000, 700);
   QCoreApplication::processEvents();
   EXPECT_EQ(form->Panel1->geometry(), QRect(0, 0, 1000, 41));
-  EXPECT_EQ(form->Panel2->geometry(), QRect(0, 41, 1000, 639));
-  EXPECT_EQ(form->PaintBox1->size(), QSize(1000, 639));
+  EXPECT_EQ(form->Panel3->geometry(), QRect(0, 41, 1000, 30));
+  EXPECT_EQ(form->Panel2->geometry(), QRect(0, 71, 1000, 609));
+  EXPECT_EQ(form->PaintBox1->size(), QSize(1000, 609));
   EXPECT_EQ(form->StatusBar1->geometry(), QRect(0, 680, 1000, 20));
 }
 
