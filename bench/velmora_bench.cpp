@@ -35,6 +35,7 @@
 #include "app/unit1.h"
 #include "bench/generated_run.h"
 #include "bench/summary_reporter.h"
+#include "correct/move_history.h"
 #include "correct/nudge.h"
 #include "rundata/lap_track.h"
 #include "view/canvas.h"
@@ -58,6 +59,7 @@ constexpr double kLoadLimit = 1.3;
 constexpr double kSaveLimit = 1.3;
 constexpr double kNudgeLimit = 1.5;
 constexpr double kFirstPaintLimit = 2;
+constexpr double kHistoryLimit = 2;  // an undo or redo takes at most two arrow clicks
 constexpr double kFrameSeconds = 1.0 / 60;
 
 // --- Scratch files ---------------------------------------------------------
@@ -278,6 +280,61 @@ void BM_Nudge(benchmark::State& state) {
         });
   }
   timer.Report(state, kNudgeLimit);
+}
+
+// --- 3b. Undo and redo ----------------------------------------------------
+
+// A run moved through the history a number of times, as clicks of the
+// arrows with every step size would move it, and a copy for the floor.
+struct MovedRun {
+  TLapDtRec slot;
+  TMoveHistory history;
+  TLapDtRec copy;
+  bool west = false;
+};
+
+MovedRun& MovedRunOf(std::int64_t count, int moves) {
+  static std::map<std::pair<std::int64_t, int>, std::unique_ptr<MovedRun>> runs;
+  auto& run = runs[{count, moves}];
+  if (run) return *run;
+  run = std::make_unique<MovedRun>();
+  bool loaded = false;
+  LoadTrack(RunFile(count), run->slot, loaded);
+  for (int i = 0; i < moves; ++i) {
+    const TNudge direction = static_cast<TNudge>(i % 4);
+    const TStepMetres step = NudgeMetres(direction, i % 6);
+    run->history.Move(run->slot, step.East, step.North);
+  }
+  run->copy = run->slot;
+  return *run;
+}
+
+enum class HistoryOp { Undo, Redo };
+
+// Undo (or redo) of the last move beside one arrow click (a 1 m step east
+// or west, alternately, on a copy of the run); the other of the two runs
+// untimed after (or before) it, so every iteration starts from the same
+// state.
+void BM_History(benchmark::State& state, HistoryOp op, int moves) {
+  const std::int64_t count = state.range(0);
+  MovedRun& run = MovedRunOf(count, moves);
+  if (static_cast<int>(run.history.UndoCount()) != moves) {
+    state.SkipWithError("the history does not hold every move");
+    return;
+  }
+  PairTimer timer;
+  for (auto _ : state) {
+    if (op == HistoryOp::Redo) run.history.Undo(run.slot);
+    timer.Run(
+        state, [&] { op == HistoryOp::Undo ? run.history.Undo(run.slot) : run.history.Redo(run.slot); },
+        [&] {
+          NudgeTrack(run.copy, run.west ? TNudge::West : TNudge::East, 2);
+          run.west = !run.west;
+        });
+    if (op == HistoryOp::Undo) run.history.Redo(run.slot);
+  }
+  timer.Report(state, kHistoryLimit);
+  state.counters["history_MiB"] = static_cast<double>(run.history.Bytes()) / (1024 * 1024);
 }
 
 // --- 4. Repainting ---------------------------------------------------------
@@ -558,6 +615,12 @@ BENCHMARK(BM_Nudge)->Apply(Smaller)->Arg(k8M)->UseManualTime()->Unit(benchmark::
 BENCHMARK(BM_FirstPaint)->Apply(Smaller)->Arg(k8M)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RepaintAfterNudge)->Apply(Smaller)->Arg(k8M)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NudgeAndRepaint)->Apply(Smaller)->Arg(k8M)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_History, Undo10, HistoryOp::Undo, 10)->Arg(k1M)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_History, Redo10, HistoryOp::Redo, 10)->Arg(k1M)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_History, Undo100, HistoryOp::Undo, 100)->Arg(k1M)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_History, Redo100, HistoryOp::Redo, 100)->Arg(k1M)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_History, Undo1000, HistoryOp::Undo, 1000)->Arg(k1M)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_History, Redo1000, HistoryOp::Redo, 1000)->Arg(k1M)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeakMemory)->Arg(k8M)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -43,14 +43,19 @@ INSTANTIATE_TEST_SUITE_P(FormTest, Control,
                                            ControlCase{"ButtonLdBas", "Panel1", "基準", "基準データの読込"},
                                            ControlCase{"ButtonLdRvx", "Panel1", "読込", "補正対象データの読込"},
                                            ControlCase{"ButtonSaveRvx", "Panel1", "保存", "補正後のデータ保存"},
-                                           ControlCase{"SpeedButtonE", "Panel1", nullptr, "移動"},
-                                           ControlCase{"SpeedButtonW", "Panel1", nullptr, "移動"},
-                                           ControlCase{"SpeedButtonS", "Panel1", nullptr, "移動"},
-                                           ControlCase{"SpeedButtonN", "Panel1", nullptr, "移動"},
+                                           ControlCase{"SpeedButtonE", "Panel1", nullptr, "東へ 1m 移動"},
+                                           ControlCase{"SpeedButtonW", "Panel1", nullptr, "西へ 1m 移動"},
+                                           ControlCase{"SpeedButtonS", "Panel1", nullptr, "南へ 1m 移動"},
+                                           ControlCase{"SpeedButtonN", "Panel1", nullptr, "北へ 1m 移動"},
                                            ControlCase{"ComboBox1", "Panel1", nullptr, "移動量"},
                                            ControlCase{"ButtonPath", "Panel1", "コース図", ""},
                                            ControlCase{"Label1", "Panel1", "－：基準", ""},
                                            ControlCase{"Label2", "Panel1", "－：補正対象", ""},
+                                           ControlCase{"ButtonMove", "Panel1", "移動...", "東西・南北の移動量を入力して移動 (Ctrl+M)"},
+                                           ControlCase{"ButtonUndo", "Panel1", "元に戻す", "直前の移動を取り消す (Ctrl+Z)"},
+                                           ControlCase{"ButtonRedo", "Panel1", "やり直し", "取り消した移動をやり直す (Ctrl+Y)"},
+                                           ControlCase{"Panel3", "Form1", nullptr, ""},
+                                           ControlCase{"LabelOffset", "Panel3", "", "読込後の移動量 (東・北が正)"},
                                            ControlCase{"Panel2", "Form1", nullptr, ""},
                                            ControlCase{"PaintBox1", "Panel2", nullptr, ""},
                                            ControlCase{"StatusBar1", "Form1", nullptr, ""}),
@@ -59,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(FormTest, Control,
 // Every tool row's controls lie inside it, clear of each other, so none
 // hides another.
 TEST_F(FormTest, ToolRowControlsDoNotOverlap) {
-  for (QWidget* row : {static_cast<QWidget*>(form->Panel1)}) {
+  for (QWidget* row : {static_cast<QWidget*>(form->Panel1), static_cast<QWidget*>(form->Panel3)}) {
     const QList<QWidget*> controls = row->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
     ASSERT_FALSE(controls.isEmpty());
     for (int i = 0; i < controls.size(); ++i) {
@@ -78,7 +83,7 @@ TEST_F(FormTest, ToolRowControlsDoNotOverlap) {
 
 TEST_F(FormTest, WindowCaptionSizeAndFont) {
   EXPECT_EQ(form->windowTitle(), QStringLiteral("Velmora Ver0.2"));
-  EXPECT_EQ(form->size(), QSize(854, 623)) << "the status line adds its 20 px below the surface";
+  EXPECT_EQ(form->size(), QSize(854, 653)) << "the second tool row and the status line add 30 + 20 px";
   EXPECT_EQ(form->font().family(), QStringLiteral("ＭＳ Ｐゴシック"));
   EXPECT_EQ(form->font().pixelSize(), 12);
   // Where the original face is missing, a metric-compatible gothic stands in.
@@ -119,7 +124,8 @@ TEST_P(WindowSize, PanelsAlignAndTheSurfaceTakesTheRest) {
   QCoreApplication::processEvents();
   const int width = form->width();
   EXPECT_EQ(form->Panel1->geometry(), QRect(0, 0, width, 41));
-  EXPECT_GE(form->Panel2->y(), form->Panel1->geometry().bottom() + 1);
+  EXPECT_EQ(form->Panel3->geometry(), QRect(0, 41, width, 30));
+  EXPECT_EQ(form->Panel2->y(), form->Panel3->geometry().bottom() + 1);
   EXPECT_EQ(form->Panel2->x(), 0);
   EXPECT_EQ(form->Panel2->width(), width);
   EXPECT_EQ(form->PaintBox1->geometry(), form->Panel2->rect());

@@ -104,6 +104,7 @@ TForm1::TForm1(TDesktop& desktop, QWidget* parent) : QWidget(parent), desktop_(d
   connect(SpeedButtonN, &QToolButton::clicked, this, [this] { RunCommand(&TForm1::SpeedButtonNClick); });
   connect(ButtonPath, &QPushButton::clicked, this, [this] { RunCommand(&TForm1::ButtonPathClick); });
   PaintBox1->OnPaint = [this] { PaintBox1Paint(); };
+  SetUpMoveCommands();
 
   // The client area the designed panels give, centred on the screen.
   setAcceptDrops(true);
@@ -177,6 +178,7 @@ void TForm1::ShowState() {
                                                           SpeedButtonN}) {
     command->setEnabled(Unit1::TargetLoaded);
   }
+  UpdateMoveControls();
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
@@ -224,6 +226,8 @@ void TForm1::LoadBaseTrack(const QString& path) {
 
 void TForm1::LoadTargetTrack(const QString& path) {
   targetPath_ = QFileInfo(path).absoluteFilePath();
+  // Each load starts a new history, whether or not the file is taken.
+  Unit1::TargetHistory.Clear();
   fileInUse_ = path;
   ShowStatus(RefusalText(LoadTrack(LocalPath(path), Unit1::TargetTrack, Unit1::TargetLoaded), path));
 }
@@ -310,6 +314,7 @@ void TForm1::ButtonSaveRvxClick() {
   ShowStatus(QStringLiteral("保存しました: %1").arg(name));
   targetMoved_ = false;
   emit TargetSaved();
+  Unit1::TargetHistory.Mark();
 }
 
 // The arrows move the whole target one step over the ground; the base never
@@ -321,9 +326,8 @@ void TForm1::SpeedButtonNClick() { MoveTarget(TNudge::North); }
 
 void TForm1::MoveTarget(TNudge direction) {
   if (!Unit1::TargetLoaded) return;
-  NudgeTrack(Unit1::TargetTrack, direction, ComboBox1->currentIndex());
-  MarkTargetMoved();
-  RepaintSoon();
+  const TStepMetres step = NudgeMetres(direction, ComboBox1->currentIndex());
+  MoveTargetBy(step.East, step.North);
 }
 
 bool TForm1::MayDropTheTarget() {

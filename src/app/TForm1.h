@@ -36,6 +36,13 @@ class TForm1 : public QWidget, public Ui::TForm1 {
   void SpeedButtonNClick();
   void ButtonPathClick();
   void PaintBox1Paint();
+  void ButtonMoveClick();
+  void ButtonUndoClick();
+  void ButtonRedoClick();
+
+  // Moves the target east-west, then north-south, as one step of its
+  // history, and repaints; nothing without a loaded target.
+  void MoveTargetBy(velmora::Extended eastMetres, velmora::Extended northMetres);
 
   // Load as if path had been chosen in the command's dialog (the command
   // line and dropped files); an error goes to the error box.
@@ -81,6 +88,13 @@ class TForm1 : public QWidget, public Ui::TForm1 {
   void LoadSharedCourseMap(const QString& name, velmora::TCourseFormat format);
   // One step of the selected size; nothing without a loaded target.
   void MoveTarget(velmora::TNudge direction);
+  void SetUpMoveCommands();
+  void LargerStep();
+  void SmallerStep();
+  // The offset read-out and the greying of the move, undo and redo buttons.
+  void UpdateMoveControls();
+  // Each arrow's tooltip names its direction and the selected step.
+  void UpdateArrowHints();
   // Draws with the projection PaintBox1Paint built, so only from the paint.
   void DrawTrack(TPaintBox* box, const velmora::TLapDtRec& track, velmora::TColor color, bool withCourse);
 

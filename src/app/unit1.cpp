@@ -7,6 +7,7 @@ void ResetState() {
   TargetTrack = TLapDtRec{};
   BaseLoaded = false;
   TargetLoaded = false;
+  TargetHistory.Clear();
   ViewExtent = TViewExtent{};
   RefLat = 0;
   Paths.clear();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "common/extended.h"
+#include "correct/move_history.h"
 #include "course/course_path.h"
 #include "rundata/lap_track.h"
 #include "view/view_extent.h"
@@ -14,6 +15,9 @@ inline TLapDtRec BaseTrack;
 inline TLapDtRec TargetTrack;
 inline bool BaseLoaded = false;
 inline bool TargetLoaded = false;
+
+// The target's moves since it was loaded, for undo and redo.
+inline TMoveHistory TargetHistory;
 
 inline TViewExtent ViewExtent;
 

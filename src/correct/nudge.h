@@ -13,6 +13,13 @@ enum class TNudge { East, West, South, North };
 // including none (-1), means 1 m.
 Extended StepMetres(int index);
 
+// One step as metres east and north; west and south are negative.
+struct TStepMetres {
+  Extended East = 0;
+  Extended North = 0;
+};
+TStepMetres NudgeMetres(TNudge direction, int stepIndex);
+
 // Moves every record of the track by the step for stepIndex and recomputes
 // the two bounds of the moved axis. Only the Lon (east, west) or the Lat
 // (south, north) bytes of the records change. A step that is not finite,

@@ -14,12 +14,8 @@ namespace velmora {
 // empty piece. The list is not cleared first.
 void SplitText(std::vector<std::string>& list, std::string_view s, char delimiter);
 
-// The decimal number in s, or 0 where s is not one or its value lies beyond
-// the extended range. Accepted: spaces, an optional sign, digits with an
-// optional "." and fraction (at least one of the three), an optional exponent
-// "e"/"E" with optional sign and digits, spaces. The separator is always "."
-// whatever the locale. Exponent digits are read only until the exponent
-// reaches 500, so 1e500 is a number and 1e5000 is not.
+// The decimal number in s (ParseDecimal's grammar), or 0 where s is not one
+// or its value lies beyond the extended range.
 Extended StrToFloatZero(std::string_view s);
 
 // The same grammar, but telling a number from anything else: false (and

@@ -1,0 +1,190 @@
+#include "correct/axis_shift.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+
+#include "rundata/run_record.h"
+
+namespace velmora {
+
+namespace {
+
+// How far ahead the shift asks for records: the loop is too short for the
+// processor to keep enough cache misses in flight on its own.
+constexpr std::size_t kPrefetchBytes = 24 * TRunDtRec::kSize;
+
+constexpr std::uint32_t kNoWord = 0x10000;  // no sign/exponent word is this
+
+std::size_t FieldOffset(TAxis axis) { return axis == TAxis::Lat ? TRunDtRec::kLatOffset : TRunDtRec::kLonOffset; }
+
+std::uint16_t SignExponent(const std::uint8_t* field) {
+  std::uint16_t word;
+  std::memcpy(&word, field + 8, sizeof word);
+  return word;
+}
+
+// The biased exponent of the binade in which every x + delta is a tie, or 0
+// when that is no binade of normal values.
+std::uint16_t HalfwayExponent(Extended delta) {
+  std::uint8_t bytes[kExtendedBytes];
+  EncodeExtended(bytes, delta);
+  std::uint64_t significand;
+  std::uint16_t word;
+  std::memcpy(&significand, bytes, 8);
+  std::memcpy(&word, bytes + 8, 2);
+  const int exponent = word & 0x7FFF;
+  if (significand == 0 || exponent == 0x7FFF) return 0;
+  // delta's lowest bit is 2^(max(exponent, 1) - 16446 + ctz); half the ulp of
+  // the binade with biased exponent E is 2^(E - 16447).
+  const int halfway = std::max(exponent, 1) + 1 + std::countr_zero(significand);
+  return halfway >= 1 && halfway <= 0x7FFE ? static_cast<std::uint16_t>(halfway) : 0;
+}
+
+// The values with one sign/exponent word, as a closed interval. Empty for
+// words whose values a shift never inverts: zeros and denormals, non-finite
+// and malformed encodings, and the halfway binade.
+struct TBinade {
+  std::uint32_t Word = kNoWord;
+  Extended Lo = 0;
+  Extended Hi = 0;
+
+  void Set(std::uint16_t word, std::uint16_t halfway) {
+    Word = word;
+    const std::uint16_t exponent = word & 0x7FFF;
+    if (exponent == 0 || exponent == 0x7FFF || exponent == halfway) {
+      Lo = Hi = std::numeric_limits<Extended>::quiet_NaN();
+      return;
+    }
+    const Extended least = ExtendedFromBits(std::uint64_t{1} << 63, exponent);
+    const Extended most = ExtendedFromBits(~std::uint64_t{0}, exponent);
+    Lo = word & 0x8000 ? -most : least;
+    Hi = word & 0x8000 ? -least : most;
+  }
+  bool Holds(Extended value) const { return Lo <= value && value <= Hi; }
+};
+
+[[gnu::noinline, gnu::cold]] void Keep(TAxisShift& undo, std::uint64_t index, const std::uint8_t* field) {
+  undo.SavedIndex.push_back(index);
+  auto& bytes = undo.SavedBytes.emplace_back();
+  std::memcpy(bytes.data(), field, kExtendedBytes);
+}
+
+// Adds delta to the Extended at offset in every record and returns the new
+// bounds. One pass, touching only those 10 bytes of each record; the sums
+// and comparisons are the x87's own, in record order.
+template <bool kKeep>
+void ShiftField(TLapDtRec& track, std::size_t offset, Extended delta, Extended& minOut, Extended& maxOut,
+                TAxisShift* undo) {
+  Extended lo = minOut;
+  Extended hi = maxOut;
+  TBinade binade;
+  const std::uint16_t halfway = kKeep ? HalfwayExponent(delta) : 0;
+  TRunDtRec* record = track.Data.data();
+  const std::int64_t count = track.Count;
+  for (std::int64_t i = 0; i < count; ++i) {
+    std::uint8_t* field = record[i].Bytes + offset;
+    __builtin_prefetch(field + kPrefetchBytes, 1);
+    const Extended value = LoadExtended(field) + delta;
+    if constexpr (kKeep) {
+      const std::uint16_t word = SignExponent(field);
+      if (word != binade.Word) binade.Set(word, halfway);
+      if (!binade.Holds(value)) Keep(*undo, static_cast<std::uint64_t>(i), field);
+    }
+    StoreExtended(field, value);
+    // Branches, not conditional moves: the bounds rarely change, and a
+    // conditional move would chain every record to the one before.
+    if (value < lo) {
+      lo = value;
+      asm volatile("");
+    }
+    if (value > hi) {
+      hi = value;
+      asm volatile("");
+    }
+  }
+  minOut = lo;
+  maxOut = hi;
+}
+
+// The value in y's binade that delta takes to y, near the first guess: the
+// guess can land one step outside the binade or round the wrong way at its
+// edge. False when there is none, which only a kept record may give.
+[[gnu::noinline]] bool FindNear(Extended y, Extended delta, const TBinade& binade, Extended& guess) {
+  for (const Extended candidate :
+       {std::nextafter(guess, std::numeric_limits<Extended>::infinity()),
+        std::nextafter(guess, -std::numeric_limits<Extended>::infinity())}) {
+    if (candidate + delta == y && binade.Holds(candidate)) {
+      guess = candidate;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+std::size_t TAxisShift::Bytes() const {
+  return SavedIndex.capacity() * sizeof(std::uint64_t) + SavedBytes.capacity() * kExtendedBytes;
+}
+
+void ShiftAxis(TLapDtRec& track, TAxis axis, Extended delta, TAxisShift* undo) {
+  track.Revision = NewRevision();
+  Extended& min = axis == TAxis::Lat ? track.MinLat : track.MinLon;
+  Extended& max = axis == TAxis::Lat ? track.MaxLat : track.MaxLon;
+  if (undo) {
+    *undo = TAxisShift{};
+    undo->Axis = axis;
+    undo->Delta = delta;
+    undo->OldMin = min;
+    undo->OldMax = max;
+  }
+  min = axis == TAxis::Lat ? 90 : 180;
+  max = axis == TAxis::Lat ? -90 : -180;
+  if (undo) {
+    ShiftField<true>(track, FieldOffset(axis), delta, min, max, undo);
+    undo->SavedIndex.shrink_to_fit();
+    undo->SavedBytes.shrink_to_fit();
+  } else {
+    ShiftField<false>(track, FieldOffset(axis), delta, min, max, nullptr);
+  }
+}
+
+void UnshiftAxis(TLapDtRec& track, const TAxisShift& shift) {
+  track.Revision = NewRevision();
+  const std::size_t offset = FieldOffset(shift.Axis);
+  const Extended delta = shift.Delta;
+  TRunDtRec* record = track.Data.data();
+  const std::int64_t count = track.Count;
+  std::vector<std::uint64_t> unresolved;
+  TBinade binade;
+  for (std::int64_t i = 0; i < count; ++i) {
+    std::uint8_t* field = record[i].Bytes + offset;
+    __builtin_prefetch(field + kPrefetchBytes, 1);
+    const std::uint16_t word = SignExponent(field);
+    const Extended y = LoadExtended(field);
+    if (word != binade.Word) binade.Set(word, 0);
+    // Within a binade the shift was a translation on its grid, so the value
+    // there that the same sum takes to y is the old one.
+    Extended old = y - delta;
+    if (!(old + delta == y && binade.Holds(old)) && !FindNear(y, delta, binade, old)) {
+      unresolved.push_back(static_cast<std::uint64_t>(i));
+    }
+    StoreExtended(field, old);
+  }
+  for (std::size_t k = 0; k < shift.SavedIndex.size(); ++k) {
+    std::memcpy(record[shift.SavedIndex[k]].Bytes + offset, shift.SavedBytes[k].data(), kExtendedBytes);
+  }
+  for (const std::uint64_t i : unresolved) {
+    if (!std::binary_search(shift.SavedIndex.begin(), shift.SavedIndex.end(), i)) {
+      throw std::logic_error("a shifted record could not be put back");
+    }
+  }
+  (shift.Axis == TAxis::Lat ? track.MinLat : track.MinLon) = shift.OldMin;
+  (shift.Axis == TAxis::Lat ? track.MaxLat : track.MaxLon) = shift.OldMax;
+}
+
+}  // namespace velmora
