@@ -78,6 +78,7 @@ class MoveCommandsTest : public FormFileTest {
                  Type(dialog, east, north);
                  Ok(dialog)->click();
                });
+    QCoreApplication::processEvents();  // the repaint comes after the queued input
   }
 
   // A key pressed and released with the focus where it is, as the keyboard
@@ -88,6 +89,9 @@ class MoveCommandsTest : public FormFileTest {
     QApplication::sendEvent(target, &press);
     QKeyEvent release(QEvent::KeyRelease, key, modifiers, QString(), autoRepeat);
     QApplication::sendEvent(target, &release);
+    // A key typed alone, as by a person: its repaint comes once the input
+    // before it is in.
+    QCoreApplication::processEvents();
   }
   void FocusStepList() {
     QApplication::setActiveWindow(form.get());
@@ -354,6 +358,7 @@ TEST_F(MoveCommandsTest, HeldArrowButtonRepeatsAndEachRepeatRepaints) {
   QMouseEvent release(QEvent::MouseButtonRelease, centre, east->mapToGlobal(centre), Qt::LeftButton, Qt::NoButton,
                       Qt::NoModifier);
   QApplication::sendEvent(east, &release);
+  QCoreApplication::processEvents();
   const int moves = static_cast<int>(TargetHistory.UndoCount());
   EXPECT_GE(moves, 3) << "held for " << wait << " ms";
   EXPECT_EQ(counter.paints, moves);

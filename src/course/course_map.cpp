@@ -106,6 +106,16 @@ void ParseCourseMap(std::string_view text, TPaths& paths) {
   }
 }
 
+std::string ReadCourseFile(const std::string& path) {
+  TFileStamp stamp;
+  const int fd = OpenFileToRead(path, stamp);
+  // Swapped for something that is not a file since the caller looked.
+  if (fd == kNotAFile) throw CannotOpenError(path, ENOENT);
+  if (fd < 0) throw CannotOpenError(path, errno);
+  FileHandle file(fd);
+  return ReadText(file.fd(), stamp.size);
+}
+
 bool LoadCourseMap(const std::string& path, TPaths& paths, std::int64_t& pathCount) {
   if (!IsRegularFile(path)) return false;
   TFileStamp stamp;

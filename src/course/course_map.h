@@ -20,6 +20,12 @@ void ForEachLine(std::string_view text, const std::function<void(std::string_vie
 // before it is taken: OutOfMemoryError where it cannot be had.
 void ParseCourseMap(std::string_view text, TPaths& paths);
 
+// The whole file's bytes, opened without waiting and read no further than
+// its size. A file that cannot be opened raises CannotOpenError
+// "ファイル "<path>". <reason> は開けません"; a read failure after that
+// raises IoError.
+std::string ReadCourseFile(const std::string& path);
+
 // Replaces paths with the course map in the file at path. Returns false and
 // changes nothing where no regular file is there, by name or, once opened,
 // by descriptor. Otherwise the old paths are discarded first; a file that
