@@ -111,7 +111,7 @@ TEST_F(CourseCommandsTest, OpenFailureIsReportedAndLeavesNoCourseMap) {
   PaintCounter counter(form->PaintBox1);
   form->PaintBox1->repaint();
   counter.paints = 0;
-  ErrorTextOf([] { throw AppError(IoError::FromErrno(EMFILE).what()); });
+  ErrorTextOf([] { throw CannotOpenError("warm-up", EMFILE); });
   static_cast<TDesktop&>(desktop).ShowError(form.get(), QString(), QString());
   desktop.errors.clear();
 

@@ -361,7 +361,14 @@ TEST(MoveHistory, MemoryAtOneMillionRecordsAfterAThousandMoves) {
     track.Data[i].SetLat((edge ? 32 : 35.37L) + 0.0005L * std::sin(i * 0.01L));
     track.Data[i].SetLon((edge ? 128 : 138.93L) + 0.0005L * std::cos(i * 0.013L));
   }
-  // Heap in use, including the blocks malloc maps on their own.
+  // Heap in use, including the blocks malloc maps on their own. A sanitizer's
+  // allocator does not report through mallinfo, so there only the history's
+  // own count and the undo are checked.
+#ifdef __SANITIZE_ADDRESS__
+  constexpr bool kHeapVisible = false;
+#else
+  constexpr bool kHeapVisible = true;
+#endif
   const auto heapInUse = [] {
     const struct mallinfo2 info = mallinfo2();
     return info.uordblks + info.hblkhd;
@@ -380,8 +387,11 @@ TEST(MoveHistory, MemoryAtOneMillionRecordsAfterAThousandMoves) {
   std::cout << "history after 1,000 moves at 1M records: " << heap << " bytes on the heap, " << history.Bytes()
             << " counted, " << static_cast<double>(heap) / kRecords << " bytes a record\n";
   EXPECT_EQ(history.UndoCount(), 1000u);
-  EXPECT_LE(heap, TMoveHistory::kBytesPerRecord * kRecords + 1000 * 400);
-  EXPECT_LE(history.Bytes(), heap);
+  EXPECT_LE(history.Bytes(), TMoveHistory::kBytesPerRecord * kRecords + 1000 * 400);
+  if (kHeapVisible) {
+    EXPECT_LE(heap, TMoveHistory::kBytesPerRecord * kRecords + 1000 * 400);
+    EXPECT_LE(history.Bytes(), heap);
+  }
   for (int i = 0; i < 10; ++i) history.Undo(track);
   EXPECT_TRUE(Snapshot(track) == *before);
 }
