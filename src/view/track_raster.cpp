@@ -64,9 +64,16 @@ void DrawSegments(const TRaster& raster, const TProjection& projection, const TR
       const std::int64_t dx = std::int64_t{end.X} - start.X;
       const std::int64_t dy = std::int64_t{end.Y} - start.Y;
       const std::int64_t length = std::max(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy);
-      if (length == 1) {
-        // A step to a neighbouring pixel draws its start pixel alone.
-        if (raster.Contains(start)) raster.Plot(start.Y * raster.Stride + start.X, pixel);
+      // Most segments of a fitted run are one or two pixels long: a step to a
+      // neighbour draws its start pixel alone, two steps add the pixel one
+      // step along each axis that moves (DrawLine's own for that length).
+      // Without branches on which, as they follow no pattern.
+      const std::int64_t two = length == 2;
+      const TPixel middle{static_cast<std::int32_t>(start.X + two * ((dx > 0) - (dx < 0))),
+                          static_cast<std::int32_t>(start.Y + two * ((dy > 0) - (dy < 0)))};
+      if (length <= 2 && raster.Contains(start) && raster.Contains(middle)) {
+        raster.Plot(start.Y * raster.Stride + start.X, pixel);
+        raster.Plot(middle.Y * raster.Stride + middle.X, pixel);
       } else if (length < kLookedUpLength || !recent.Seen(start, end)) {
         DrawLine(raster, start, end, color);
       }
