@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <functional>
+#include <vector>
 
 #include "app/move_dialog.h"
 #include "correct/move.h"
@@ -342,9 +343,22 @@ TEST_F(MoveCommandsTest, KeyboardMovesWithTheStepListFocused) {
   EXPECT_EQ(ReadBytes(dir.File("keyed.rvx")), SlotBytes());
 }
 
-TEST_F(MoveCommandsTest, HeldArrowButtonRepeatsAndEachRepeatRepaints) {
+// Which moves each paint of the surface showed, as the count of moves made.
+class PaintedMoves : public QObject {
+ public:
+  explicit PaintedMoves(QWidget* widget) { widget->installEventFilter(this); }
+  std::vector<std::size_t> shown;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) shown.push_back(TargetHistory.UndoCount());
+    return false;
+  }
+};
+
+// Repeats that come faster than the surface paints share one paint, but the
+// view never stays behind the run.
+TEST_F(MoveCommandsTest, HeldArrowButtonRepeatsAndTheViewFollows) {
   LoadTarget(RunAt(35.37L, 138.93L));
-  PaintCounter counter(form->PaintBox1);
+  PaintedMoves painted(form->PaintBox1);
   QToolButton* east = form->SpeedButtonE;
   ASSERT_TRUE(east->autoRepeat());
   const QPointF centre(east->width() / 2.0, east->height() / 2.0);
@@ -359,9 +373,11 @@ TEST_F(MoveCommandsTest, HeldArrowButtonRepeatsAndEachRepeatRepaints) {
                       Qt::NoModifier);
   QApplication::sendEvent(east, &release);
   QCoreApplication::processEvents();
-  const int moves = static_cast<int>(TargetHistory.UndoCount());
-  EXPECT_GE(moves, 3) << "held for " << wait << " ms";
-  EXPECT_EQ(counter.paints, moves);
+  const std::size_t moves = TargetHistory.UndoCount();
+  EXPECT_GE(moves, 3u) << "held for " << wait << " ms";
+  ASSERT_FALSE(painted.shown.empty());
+  EXPECT_LE(painted.shown.size(), moves);
+  EXPECT_EQ(painted.shown.back(), moves) << "the last repeat was not painted";
 }
 
 TEST_F(MoveCommandsTest, ArrowTooltipsNameTheDirectionAndTheStep) {
