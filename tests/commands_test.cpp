@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <cstring>
 
 #include "app/application.h"
@@ -246,67 +247,90 @@ struct SaveFaultCase {
   const char* error;
 };
 
-class SaveThatCannotFinish : public FormFileTest, public ::testing::WithParamInterface<SaveFaultCase> {};
-
-TEST_P(SaveThatCannotFinish, KeepsTheOldFile) {
-  const SaveFaultCase& c = GetParam();
-  std::vector<TRunDtRec> records;
-  for (int i = 0; i < 200; ++i) records.push_back(MakeRecord(i, 35 + i * 1e-5L, 139, 0.001 * (i + 1)));
-  const Bytes run = RecordsToBytes(records);  // 25,600 bytes
-  const Bytes old(8192, 0x33);
-  Click(form->ButtonLdRvx, Q(File("run.rvx", run)));
-  ASSERT_TRUE(TargetLoaded);
-  const std::string folder = dir.File("folder");
-  ASSERT_EQ(0, ::mkdir(folder.c_str(), 0777));
-  const std::string path = folder + "/run.rvx";
-
-  auto save = [&] {
-    Click(form->ButtonSaveRvx, Q(path));
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    std::string outcome = desktop.errors.join("|").toStdString();
-    outcome += ReadBytes(path) == old ? ", old kept:" : ", old changed:";
-    for (const std::string& name : names) outcome += " " + name;
-    return outcome;
-  };
-  std::string outcome;
-  switch (c.fault) {
-    case SaveFault::FileSizeLimit:
-      WriteBytes(path, old);
-      outcome = RunInChild([&] {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{12288, 12288};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        return save();
-      });
-      break;
-    case SaveFault::FullFileSystem:
-      // A 64 KiB file system of its own, with room for half the run.
-      outcome = RunInChild([&] {
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") != 0) {
-          return std::string("<cannot mount>");
-        }
-        WriteBytes(path, old);
-        WriteBytes(folder + "/filler", Bytes(65536 - 8192 - 12288, 0x44));
-        return save();
-      });
-      break;
-    case SaveFault::UnwritableFolder:
-      // A writable file there would be written in place instead.
-      WriteBytes(path, old);
-      ASSERT_EQ(0, ::chmod(path.c_str(), 0444));
-      ASSERT_EQ(0, ::chmod(folder.c_str(), 0555));
-      outcome = RunUnprivileged(save);
-      ::chmod(folder.c_str(), 0755);
-      break;
+class SaveThatCannotFinish : public FormFileTest, public ::testing::WithParamInterface<SaveFaultCase> {
+ protected:
+  // 200 records, 25,600 bytes: more than the limit or the room leaves.
+  static std::vector<TRunDtRec> Run() {
+    std::vector<TRunDtRec> records;
+    for (int i = 0; i < 200; ++i) records.push_back(MakeRecord(i, 35 + i * 1e-5L, 139, 0.001 * (i + 1)));
+    return records;
   }
-  if (outcome == "<cannot mount>") GTEST_SKIP() << "no full file system: mounting a small tmpfs needs root";
-  const std::string left = c.fault == SaveFault::FullFileSystem ? " filler run.rvx" : " run.rvx";
-  EXPECT_EQ(outcome, c.error + std::string(", old kept:") + left);
+
+  // Runs save over an old run.rvx in a folder of its own, under the row's
+  // fault, and says what it reported, whether the old file was kept and what
+  // the folder holds afterwards; "<cannot mount>" where the fault cannot be
+  // made here.
+  std::string OutcomeOf(const std::function<std::string()>& save) {
+    const Bytes old(8192, 0x33);
+    auto saveAndLook = [&] {
+      std::string outcome = save();
+      std::vector<std::string> names;
+      for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+      }
+      std::sort(names.begin(), names.end());
+      outcome += ReadBytes(path) == old ? ", old kept:" : ", old changed:";
+      for (const std::string& name : names) outcome += " " + name;
+      return outcome;
+    };
+    EXPECT_EQ(0, ::mkdir(folder.c_str(), 0777));
+    switch (GetParam().fault) {
+      case SaveFault::FileSizeLimit:
+        WriteBytes(path, old);
+        return RunInChild([&] {
+          std::signal(SIGXFSZ, SIG_IGN);
+          const rlimit limit{12288, 12288};
+          ::setrlimit(RLIMIT_FSIZE, &limit);
+          return saveAndLook();
+        });
+      case SaveFault::FullFileSystem:
+        // A 64 KiB file system of its own, with room for half the run.
+        return RunInChild([&] {
+          if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+              ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") != 0) {
+            return std::string("<cannot mount>");
+          }
+          WriteBytes(path, old);
+          WriteBytes(folder + "/filler", Bytes(65536 - 8192 - 12288, 0x44));
+          return saveAndLook();
+        });
+      case SaveFault::UnwritableFolder: {
+        // A writable file there would be written in place instead.
+        WriteBytes(path, old);
+        EXPECT_EQ(0, ::chmod(path.c_str(), 0444));
+        EXPECT_EQ(0, ::chmod(folder.c_str(), 0555));
+        const std::string outcome = RunUnprivileged(saveAndLook);
+        ::chmod(folder.c_str(), 0755);
+        return outcome;
+      }
+    }
+    return "<no fault>";
+  }
+
+  void ExpectOldFileKept(const std::string& outcome) {
+    if (outcome == "<cannot mount>") GTEST_SKIP() << "no full file system: mounting a small tmpfs needs root";
+    const SaveFaultCase& c = GetParam();
+    const std::string left = c.fault == SaveFault::FullFileSystem ? " filler run.rvx" : " run.rvx";
+    EXPECT_EQ(outcome, c.error + std::string(", old kept:") + left);
+  }
+
+  const std::string folder = dir.File("folder");
+  const std::string path = folder + "/run.rvx";
+};
+
+TEST_P(SaveThatCannotFinish, ClickedKeepsTheOldFile) {
+  Click(form->ButtonLdRvx, Q(File("run.rvx", RecordsToBytes(Run()))));
+  ASSERT_TRUE(TargetLoaded);
+  ExpectOldFileKept(OutcomeOf([&] {
+    Click(form->ButtonSaveRvx, Q(path));
+    return desktop.errors.join("|").toStdString();
+  }));
+}
+
+// The same faults straight through the save itself, without the window.
+TEST_P(SaveThatCannotFinish, ThroughTheSaveKeepsTheOldFile) {
+  const TLapDtRec track = TrackOf(Run());
+  ExpectOldFileKept(OutcomeOf([&] { return ErrorTextOf([&] { SaveRunFile(Q(path), track); }, "saved"); }));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -316,43 +340,6 @@ INSTANTIATE_TEST_SUITE_P(
                       SaveFaultCase{"UnwritableFolder", SaveFault::UnwritableFolder,
                                     "ファイルへのアクセスが拒否されました"}),
     RowName<SaveFaultCase>);
-
-// A write that fails part-way, here at a file-size limit, must leave the old
-// file exactly as it was and no temporary file beside it.
-TEST(SaveRunFile, FailedWriteLeavesTheOldFileUntouched) {
-  ScratchDir dir;
-  const std::string path = dir.File("keep.rvx");
-  const Bytes old(4096, 0x33);
-  WriteBytes(path, old);
-  std::vector<TRunDtRec> records;
-  for (int i = 0; i < 100; ++i) records.push_back(MakeRecord(i, 1, 2));
-  const TLapDtRec track = TrackOf(records);
-
-  const std::string result = RunInChild([&] {
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{5000, 5000};
-    ::setrlimit(RLIMIT_FSIZE, &limit);
-    return ErrorTextOf([&] { SaveRunFile(Q(path), track); }, "saved");
-  });
-  EXPECT_EQ(result, "ディスクがいっぱいです");
-  EXPECT_EQ(ReadBytes(path), old);
-  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"keep.rvx"});
-}
-
-TEST(SaveRunFile, UnwritableDirectoryIsAccessDenied) {
-  ScratchDir dir;
-  const std::string sub = dir.File("locked");
-  ASSERT_EQ(0, ::mkdir(sub.c_str(), 0755));
-  const std::string path = sub + "/run.rvx";
-  WriteBytes(path, Bytes(128, 1));
-  ::chmod(path.c_str(), 0444);  // a writable one would be written in place
-  ::chmod(sub.c_str(), 0555);
-  const TLapDtRec track = TrackOf({MakeRecord(0, 1, 2)});
-  const std::string result =
-      RunUnprivileged([&] { return ErrorTextOf([&] { SaveRunFile(Q(path), track); }, "saved"); });
-  EXPECT_EQ(result, "ファイルへのアクセスが拒否されました");
-  EXPECT_EQ(ReadBytes(path), Bytes(128, 1));
-}
 
 }  // namespace
 }  // namespace velmora::testing
