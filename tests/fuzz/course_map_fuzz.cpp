@@ -22,9 +22,10 @@ std::string bases[3];
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   velmora::fuzz::Window();
   coursePath = velmora::fuzz::ScratchFile("course.pth");
-  bases[0] = velmora::fuzz::WriteSmallRun("loop.rvx", 9, 35.3704L, 138.9268L, 0.001L, 0.002L);
-  bases[1] = velmora::fuzz::WriteSmallRun("one fix.rvx", 1, 35.3704L, 138.9268L, 0, 0);
-  bases[2] = velmora::fuzz::WriteSmallRun("meridian.rvx", 6, -33.75L, 151.25L, 0.003L, 0);
+  using velmora::testing::BoxRun;
+  bases[0] = velmora::fuzz::WriteRun("loop.rvx", BoxRun(35.3704L, 35.3714L, 138.9268L, 138.9288L, 2));
+  bases[1] = velmora::fuzz::WriteRun("one fix.rvx", BoxRun(35.3704L, 35.3704L, 138.9268L, 138.9268L, 0));
+  bases[2] = velmora::fuzz::WriteRun("meridian.rvx", BoxRun(-33.75L, -33.747L, 151.25L, 151.25L, 1));
   return 0;
 }
 

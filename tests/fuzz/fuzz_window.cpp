@@ -62,14 +62,7 @@ QImage PaintSurface(TForm1& form, int width, int height) {
   return image;
 }
 
-std::string WriteSmallRun(const std::string& name, int records, long double lat, long double lon,
-                          long double latStep, long double lonStep) {
-  std::vector<TRunDtRec> run;
-  for (int i = 0; i < records; ++i) {
-    const int corner = i % 4;
-    run.push_back(testing::MakeRecord(i, lat + (corner == 1 || corner == 2 ? latStep : 0),
-                                      lon + (corner >= 2 ? lonStep : 0), 0.0001 * (i + 1), 0.01L * (i + 1)));
-  }
+std::string WriteRun(const std::string& name, const std::vector<TRunDtRec>& run) {
   const std::string path = ScratchFile(name);
   testing::WriteBytes(path, testing::RecordsToBytes(run));
   return path;

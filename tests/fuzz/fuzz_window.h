@@ -8,9 +8,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/TForm1.h"
 #include "app/desktop.h"
+#include "test_files.h"
 
 namespace velmora::fuzz {
 
@@ -40,8 +42,7 @@ void RunCommand(TForm1& form, void (TForm1::*handler)(), const std::string& answ
 // Paints the surface at width x height into an image, as an expose would.
 QImage PaintSurface(TForm1& form, int width, int height);
 
-// A small well-formed run: a loop of fixes around a point.
-std::string WriteSmallRun(const std::string& name, int records, long double lat, long double lon,
-                          long double latStep, long double lonStep);
+// Writes these records as a run file in the scratch folder; gives its path.
+std::string WriteRun(const std::string& name, const std::vector<TRunDtRec>& run);
 
 }  // namespace velmora::fuzz

@@ -27,7 +27,7 @@ std::string fixedBase;
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   velmora::fuzz::Window();
   runPath = velmora::fuzz::ScratchFile("run.rvx");
-  fixedBase = velmora::fuzz::WriteSmallRun("fixed base.rvx", 9, 35.25L, 139.5L, 0.001L, 0.002L);
+  fixedBase = velmora::fuzz::WriteRun("fixed base.rvx", velmora::testing::BoxRun(35.25L, 35.251L, 139.5L, 139.502L, 2));
   return 0;
 }
 
