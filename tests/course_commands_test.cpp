@@ -4,11 +4,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <string>
 
 #include <QImage>
 
 #include "common/errors.h"
 #include "form_fixture.h"
+#include "table_row.h"
 #include "test_files.h"
 
 namespace velmora::testing {
@@ -132,6 +135,54 @@ TEST_F(CourseCommandsTest, OpenFailureIsReportedAndLeavesNoCourseMap) {
   EXPECT_GE(counter.paints, 1);
   EXPECT_EQ(CoursePixels(SurfaceImage(*form)), 0);
 }
+
+// A course map whose text fits in memory but whose points do not: each kind
+// of line that costs many times its bytes once read. The text is a few
+// dozen megabytes; the points would need several times that.
+struct HeavyCourseCase {
+  const char* name;
+  const char* head;    // once, at the start
+  const char* repeat;  // this many times
+  int times;
+  const char* tail;    // once, at the end
+};
+
+class HeavyCourseMap : public CourseCommandsTest, public ::testing::WithParamInterface<HeavyCourseCase> {};
+
+TEST_P(HeavyCourseMap, BeyondTheMemoryLeftIsRefusedAndDrawsNothing) {
+  const HeavyCourseCase& c = GetParam();
+  Load(form->ButtonLdBas, "base.rvx", SquareRun());
+  Click(form->ButtonPath, Q(Text("course.pth", kTwoEdges)));
+  ASSERT_GT(CoursePixels(SurfaceImage(*form)), 100);
+  const std::string repeat = c.repeat;
+  std::string text = c.head;
+  text.reserve(text.size() + repeat.size() * c.times + 16);
+  for (int i = 0; i < c.times; ++i) text += repeat;
+  text += c.tail;
+  const std::string heavy = Text("heavy.pth", text);
+  const std::uint64_t textBytes = text.size();
+  std::string().swap(text);
+
+  const std::string outcome = RunInChild([&] {
+    // Room for the text and a margin, not for the points.
+    rlimit limit{};
+    ::getrlimit(RLIMIT_AS, &limit);
+    limit.rlim_cur = static_cast<rlim_t>(VmSizeBytes() + textBytes + (std::uint64_t{64} << 20));
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) return std::string("<setrlimit failed>");
+    Click(form->ButtonPath, Q(heavy));
+    return desktop.errors.join("|").toStdString() + ", " + std::to_string(PathCount) + " paths, " +
+           std::to_string(Paths.size()) + " kept, " + std::to_string(CoursePixels(SurfaceImage(*form))) +
+           " pixels";
+  });
+  EXPECT_EQ(outcome, "メモリが不足しています, 0 paths, 0 kept, 0 pixels");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CourseCommandsTest, HeavyCourseMap,
+    ::testing::Values(HeavyCourseCase{"CommaLines", "<path>\n", ",\n", 24'000'000, "</path>\n"},
+                      HeavyCourseCase{"ZeroZeroLines", "<path>\n", "0,0\n", 12'000'000, "</path>\n"},
+                      HeavyCourseCase{"OnePointPaths", "", "<path>\n0,0\n</path>\n", 2'500'000, ""}),
+    RowName<HeavyCourseCase>);
 
 }  // namespace
 }  // namespace velmora::testing
