@@ -363,7 +363,9 @@ TEST(CoordinateFromText, NeedsADigitAndTheCourseMapsNumberGrammar) {
     SCOPED_TRACE(c.text);
     Extended value = -1;
     EXPECT_EQ(CoordinateFromText(QString::fromUtf8(c.text), value), c.ok);
-    if (c.ok) EXPECT_EQ(value, c.value);
+    if (c.ok) {
+      EXPECT_EQ(value, c.value);
+    }
   }
 }
 
