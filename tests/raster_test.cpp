@@ -145,6 +145,7 @@ std::set<std::pair<std::int64_t, std::int64_t>> ClippedReference(TPixel from, TP
 struct ClipCase {
   const char* name;
   std::int64_t range;  // ends drawn from [-range, range] around the raster
+  bool within32Bits = true;  // ends held to the fitted view's 32-bit pixels
 };
 // Named by its row, in test names and failure messages.
 void PrintTo(const ClipCase& c, std::ostream* os) { *os << c.name; }
@@ -159,8 +160,8 @@ TEST_P(DrawLineClipTest, KeepsExactlyTheWholeLinesPixelsInside) {
   int drawnSome = 0;
   for (int trial = 0; trial < 3000; ++trial) {
     Surface s(37, 23);
-    auto clamp32 = [](std::int64_t v) {
-      return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+    auto clamp32 = [&c](std::int64_t v) {
+      return c.within32Bits ? std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX) : v;
     };
     // One end far, the other far or near the raster, in turn.
     const TPixel from{clamp32(coordinate(random)), clamp32(coordinate(random))};
@@ -176,7 +177,10 @@ TEST_P(DrawLineClipTest, KeepsExactlyTheWholeLinesPixelsInside) {
 
 INSTANTIATE_TEST_SUITE_P(Ends, DrawLineClipTest,
                          ::testing::Values(ClipCase{"JustOutside", 60}, ClipCase{"ThousandsAway", 5000},
-                                           ClipCase{"FarAsThe32BitRange", std::int64_t{1} << 32}),
+                                           ClipCase{"FarAsThe32BitRange", std::int64_t{1} << 32},
+                                           // Zoomed in, ends lie anywhere in the 64-bit range.
+                                           ClipCase{"TrillionsAway", 1'000'000'000'000, false},
+                                           ClipCase{"TheWholeZoomedRange", kZoomedPixelLimit, false}),
                          [](const ::testing::TestParamInfo<ClipCase>& info) { return std::string(info.param.name); });
 
 TEST(DrawLine, FromTheFarthestCornersCrossesTheRaster) {
@@ -187,6 +191,47 @@ TEST(DrawLine, FromTheFarthestCornersCrossesTheRaster) {
   DrawLine(s.raster, from, to, 0x000000);
   EXPECT_EQ(s.InkedPixels(), ClippedReference(from, to, 16, 16));
   EXPECT_EQ(s.InkedPixels().size(), 16u);
+}
+
+// From a trillion pixels off to the middle of the surface: the part on the
+// surface is drawn, exactly along the line.
+TEST(DrawLine, FromATrillionPixelsOffDrawsItsPartOnTheSurface) {
+  constexpr std::int64_t kFar = 1'000'000'000'000;
+  const struct {
+    const char* name;
+    TPixel from;
+    std::vector<std::pair<std::int64_t, std::int64_t>> some;  // pixels on the line
+    std::size_t count;
+  } cases[] = {
+      {"from the west along a row", {-kFar, 10}, {{0, 10}, {25, 10}, {49, 10}}, 50},
+      {"from the north-west diagonally", {50 - kFar, 10 - kFar}, {{40, 0}, {45, 5}, {49, 9}}, 10},
+      // A trillion pixels south and one east: on the surface the line is
+      // within a hair of the end's column.
+      {"from far south, one pixel east at its far end", {51, 10 + kFar}, {{50, 19}, {50, 11}}, 9},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Surface s(100, 20);
+    DrawLine(s.raster, c.from, TPixel{50, 10}, 0x000000);
+    for (const auto& [x, y] : c.some) EXPECT_TRUE(s.Inked(x, y)) << x << "," << y;
+    EXPECT_EQ(s.InkedPixels().size(), c.count);
+    EXPECT_FALSE(s.Inked(50, 10)) << "the end pixel is left out";
+  }
+}
+
+TEST(ClipToBox, KeepsThePartInsideOnTheSameLine) {
+  TPointF a;
+  TPointF b;
+  ASSERT_TRUE(ClipToBox(TPixel{-1'000'000'000'000, 5}, TPixel{50, 5}, -7, -7, 107, 27, a, b));
+  EXPECT_EQ(a.X, -7);
+  EXPECT_EQ(a.Y, 5);
+  EXPECT_EQ(b.X, 50);
+  ASSERT_TRUE(ClipToBox(TPixel{-100, -100}, TPixel{200, 200}, 0, 0, 100, 20, a, b));
+  EXPECT_EQ(a.X, 0);
+  EXPECT_EQ(a.Y, 0);
+  EXPECT_EQ(b.X, 20);
+  EXPECT_EQ(b.Y, 20);
+  EXPECT_FALSE(ClipToBox(TPixel{-100, 50}, TPixel{200, 60}, 0, 0, 100, 20, a, b)) << "passes below";
 }
 
 TEST(FrameRect, BordersJustInsideAndClipsToTheRaster) {

@@ -11,7 +11,7 @@ constexpr std::size_t kPolylineChunk = 1 << 16;
 
 QColor ToQColor(TColor color) { return QColor::fromRgb(static_cast<QRgb>(color)); }
 
-TImageCanvas::TImageCanvas(QImage& image) : image_(image) {
+TImageCanvas::TImageCanvas(QImage& image, const QFont& font) : image_(image), font_(font) {
   // bits() detaches the image now, so the pixels stay where the raster
   // points while the painter, if any, draws into the same memory.
   raster_.Bits = reinterpret_cast<std::uint32_t*>(image_.bits());
@@ -22,20 +22,29 @@ TImageCanvas::TImageCanvas(QImage& image) : image_(image) {
 
 TImageCanvas::~TImageCanvas() { Flush(); }
 
+QPainter& TImageCanvas::Painter() {
+  if (!painter_) {
+    painter_ = std::make_unique<QPainter>(&image_);
+    painter_->setRenderHint(QPainter::Antialiasing, false);
+    painter_->setBrush(Qt::NoBrush);
+  }
+  return *painter_;
+}
+
+QPen TImageCanvas::WidePen() const {
+  QPen qpen(ToQColor(pen_.Color));
+  qpen.setStyle(Qt::SolidLine);
+  qpen.setWidth(pen_.Width);
+  qpen.setCapStyle(pen_.Round ? Qt::RoundCap : Qt::FlatCap);
+  qpen.setJoinStyle(pen_.Round ? Qt::RoundJoin : Qt::MiterJoin);
+  return qpen;
+}
+
 void TImageCanvas::Flush() {
   if (polyline_.size() >= 2) {
-    if (!painter_) {
-      painter_ = std::make_unique<QPainter>(&image_);
-      painter_->setRenderHint(QPainter::Antialiasing, false);
-      painter_->setBrush(Qt::NoBrush);
-    }
-    QPen qpen(ToQColor(pen_.Color));
-    qpen.setStyle(Qt::SolidLine);
-    qpen.setWidth(pen_.Width);
-    qpen.setCapStyle(pen_.Round ? Qt::RoundCap : Qt::FlatCap);
-    qpen.setJoinStyle(pen_.Round ? Qt::RoundJoin : Qt::MiterJoin);
-    painter_->setPen(qpen);
-    painter_->drawPolyline(polyline_.data(), static_cast<int>(polyline_.size()));
+    QPainter& painter = Painter();
+    painter.setPen(WidePen());
+    painter.drawPolyline(polyline_.data(), static_cast<int>(polyline_.size()));
   }
   polyline_.clear();
 }
@@ -50,12 +59,31 @@ void TImageCanvas::MoveTo(TPixel to) {
   current_ = to;
 }
 
+namespace {
+bool FitsQPoint(TPixel p) {
+  return p.X == static_cast<std::int32_t>(p.X) && p.Y == static_cast<std::int32_t>(p.Y);
+}
+}  // namespace
+
 void TImageCanvas::LineTo(TPixel to) {
   if (pen_.Width <= 1) {
     DrawLine(raster_, current_, to, pen_.Color);
+  } else if (!FitsQPoint(current_) || !FitsQPoint(to)) {
+    // Zoomed in, an end may lie beyond what QPoint holds: only the part
+    // near the image is handed over, its cut ends hidden beyond the edge.
+    Flush();
+    const long double margin = pen_.Width + 2;
+    TPointF a;
+    TPointF b;
+    if (ClipToBox(current_, to, -margin, -margin, image_.width() + margin, image_.height() + margin, a, b)) {
+      QPainter& painter = Painter();
+      painter.setPen(WidePen());
+      painter.drawLine(QPointF(static_cast<double>(a.X), static_cast<double>(a.Y)),
+                       QPointF(static_cast<double>(b.X), static_cast<double>(b.Y)));
+    }
   } else {
-    if (polyline_.empty()) polyline_.push_back(QPoint(current_.X, current_.Y));
-    polyline_.push_back(QPoint(to.X, to.Y));
+    if (polyline_.empty()) polyline_.push_back(QPoint(static_cast<int>(current_.X), static_cast<int>(current_.Y)));
+    polyline_.push_back(QPoint(static_cast<int>(to.X), static_cast<int>(to.Y)));
   }
   current_ = to;
   if (polyline_.size() >= kPolylineChunk) Flush();
@@ -64,4 +92,14 @@ void TImageCanvas::LineTo(TPixel to) {
 void TImageCanvas::FrameRect(int x1, int y1, int x2, int y2, TColor color) {
   Flush();
   velmora::FrameRect(raster_, x1, y1, x2, y2, color);
+}
+
+void TImageCanvas::TextOut(int x, int y, const std::string& utf8, TColor color) {
+  Flush();
+  QPainter& painter = Painter();
+  painter.setFont(font_);
+  painter.setPen(ToQColor(color));
+  const QString text = QString::fromUtf8(utf8);
+  painter.drawText(QRect(x, y, painter.fontMetrics().horizontalAdvance(text) + 1, painter.fontMetrics().height()),
+                   Qt::AlignLeft | Qt::AlignTop, text);
 }

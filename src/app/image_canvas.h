@@ -3,10 +3,12 @@
 // with its round ends and joins, is drawn by QPainter, aliased.
 #pragma once
 
+#include <QFont>
 #include <QImage>
 #include <QPainter>
 #include <QPoint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "view/canvas.h"
@@ -15,20 +17,26 @@
 class TImageCanvas : public velmora::TCanvas {
  public:
   // The image must be 32-bit RGB; it is drawn on until the canvas goes.
-  explicit TImageCanvas(QImage& image);
+  // Text is written in the font.
+  explicit TImageCanvas(QImage& image, const QFont& font = QFont());
   ~TImageCanvas() override;
 
   void SetPen(const velmora::TPen& pen) override;
   void MoveTo(velmora::TPixel to) override;
   void LineTo(velmora::TPixel to) override;
   void FrameRect(int x1, int y1, int x2, int y2, velmora::TColor color) override;
+  void TextOut(int x, int y, const std::string& utf8, velmora::TColor color) override;
   const velmora::TRaster* Raster() const override { return &raster_; }
 
   // Draws the wide line-tos still held back.
   void Flush();
 
  private:
+  QPainter& Painter();
+  QPen WidePen() const;
+
   QImage& image_;
+  QFont font_;
   velmora::TRaster raster_;
   velmora::TPen pen_;
   velmora::TPixel current_;

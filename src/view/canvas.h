@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "view/projection.h"
 
@@ -36,6 +37,9 @@ class TCanvas {
   // A one-pixel border just inside the rectangle: columns x1 and x2-1, rows
   // y1 and y2-1.
   virtual void FrameRect(int x1, int y1, int x2, int y2, TColor color) = 0;
+  // Text in the surface's font, in one colour, its cell's top-left corner
+  // at (x, y); a canvas without a font draws nothing.
+  virtual void TextOut(int /*x*/, int /*y*/, const std::string& /*utf8*/, TColor /*color*/) {}
   // The pixels behind the canvas, where it has them in memory: a track is
   // then drawn into them directly, with the same pixels its line-tos give.
   virtual const TRaster* Raster() const { return nullptr; }

@@ -18,18 +18,16 @@ bool Trunc64(Extended value, std::int64_t& out) {
   return true;
 }
 
-bool Trunc32(Extended value, std::int64_t& out) {
-  if (!(value > -2147483649.0L && value < 2147483648.0L)) return false;
-  out = static_cast<std::int32_t>(value);
+// Truncation toward zero into [-range - 1, range].
+bool TruncIn(Extended value, std::int64_t range, std::int64_t& out) {
+  const Extended bound = static_cast<Extended>(range) + 1;
+  if (!(value > -bound - 1 && value < bound)) return false;
+  out = static_cast<std::int64_t>(value);
   return true;
 }
 
 // The low 32 bits, as a 32-bit integer keeps them.
 std::int32_t Low32(std::int64_t value) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(value)); }
-
-bool FitsInt32(std::int64_t value) {
-  return value >= std::numeric_limits<std::int32_t>::min() && value <= std::numeric_limits<std::int32_t>::max();
-}
 
 }  // namespace
 
@@ -43,7 +41,7 @@ TGridArea GridArea(int width, int height) {
 }
 
 TProjection::TProjection(const TViewExtent& extent, Extended refLat, int width, int height)
-    : grid_(GridArea(width, height)) {
+    : grid_(GridArea(width, height)), width_(width), height_(height) {
   const Extended k = MetresPerRadianOfLon(refLat);
   minLat_ = extent.ViewMinLat;
   minLon_ = extent.ViewMinLon;
@@ -61,6 +59,8 @@ TProjection::TProjection(const TViewExtent& extent, Extended refLat, int width, 
   }
   const Extended hM = Pi * EarthRadius * (dLat_ / 180);
   const Extended wM = Pi * k * (dLon_ / 180);
+  hM_ = hM;
+  wM_ = wM;
 
   // An infinite side or ratio has no scale-true fit; nothing is drawn.
   const Extended tallness = hM / wM * grid_.gw;
@@ -77,30 +77,61 @@ TProjection::TProjection(const TViewExtent& extent, Extended refLat, int width, 
     pxW_ = Low32(fitted);
     x0_ = (static_cast<std::int64_t>(grid_.gw) - pxW_) / 2 + grid_.offX;
     y0_ = grid_.offY;
+    metresPerPixel_ = hM / grid_.gh;
   } else {
     if (!Trunc64(tallness, fitted)) return;
     pxW_ = grid_.gw;
     pxH_ = Low32(fitted);
     x0_ = grid_.offX;
     y0_ = (static_cast<std::int64_t>(grid_.gh) - pxH_) / 2 + grid_.offY;
+    metresPerPixel_ = wM / grid_.gw;
   }
   valid_ = true;
-  lon_.Set(minLon_, dLon_, pxW_);
-  lat_.Set(minLat_, dLat_, pxH_);
+  lon_.Set(minLon_, dLon_, pxW_, range_);
+  lat_.Set(minLat_, dLat_, pxH_, range_);
+}
+
+bool TProjection::ZoomTo(Extended metresPerPixel, Extended centreLat, Extended centreLon) {
+  if (!valid_ || !(metresPerPixel > 0)) return false;
+  // Each side of the extent gets its own ground length in pixels, so the
+  // zoomed view stays scale-true whatever the fit truncated.
+  const std::int64_t limit = kZoomedPixelLimit / 4;
+  const Extended width = std::round(wM_ / metresPerPixel);
+  const Extended height = std::round(hM_ / metresPerPixel);
+  if (!(width > 0 && width < limit && height > 0 && height < limit)) return false;
+  const auto pxW = static_cast<std::int64_t>(width);
+  const auto pxH = static_cast<std::int64_t>(height);
+  // The centre's pixel comes from the mapping itself, so the centre point
+  // projects onto the centre pixel exactly.
+  std::int64_t across = 0;
+  std::int64_t up = 0;
+  if (!TruncIn((centreLon - minLon_) / dLon_ * pxW, limit, across)) return false;
+  if (!TruncIn((centreLat - minLat_) / dLat_ * pxH, limit, up)) return false;
+  pxW_ = pxW;
+  pxH_ = pxH;
+  x0_ = width_ / 2 - across;
+  y0_ = height_ / 2 - pxH + up;
+  range_ = kZoomedPixelLimit;
+  metresPerPixel_ = metresPerPixel;
+  lon_.Set(minLon_, dLon_, pxW_, range_);
+  lat_.Set(minLat_, dLat_, pxH_, range_);
+  return true;
 }
 
 bool TProjection::SameMapping(const TProjection& other) const {
   auto same = [](Extended a, Extended b) { return std::memcmp(&a, &b, kExtendedBytes) == 0; };
   return grid_.gw == other.grid_.gw && grid_.gh == other.grid_.gh && grid_.offX == other.grid_.offX &&
          grid_.offY == other.grid_.offY && valid_ == other.valid_ && t_ == other.t_ && pxW_ == other.pxW_ &&
-         pxH_ == other.pxH_ && x0_ == other.x0_ && y0_ == other.y0_ && same(minLat_, other.minLat_) &&
+         pxH_ == other.pxH_ && x0_ == other.x0_ && y0_ == other.y0_ && range_ == other.range_ && same(minLat_, other.minLat_) &&
          same(minLon_, other.minLon_) && same(dLat_, other.dLat_) && same(dLon_, other.dLon_);
 }
 
-void TProjection::TAxis::Set(Extended min, Extended d, std::int32_t px) {
+void TProjection::TAxis::Set(Extended min, Extended d, std::int64_t px, std::int64_t range) {
   Min = min;
   Scale = static_cast<double>(px / d);
   Tiny = __builtin_fabs(Scale) * 0x1p-1070;
+  // A little short of the range: Place checks the sum with the offset.
+  Limit = static_cast<double>(range) - 647.0;
   // Without pixels across the axis, or with a scale beyond double's range,
   // the 80-bit path alone knows the answer (for example an overflowing
   // quotient times zero pixels is no pixel at all).
@@ -119,14 +150,14 @@ bool TProjection::ProjectExact(Extended lat, Extended lon, TPixel& pixel) const 
   if (!valid_) return false;
   std::int64_t across = 0;
   std::int64_t up = 0;
-  if (!Trunc32((lon - minLon_) / dLon_ * pxW_, across)) return false;
-  if (!Trunc32((lat - minLat_) / dLat_ * pxH_, up)) return false;
-  const std::int64_t x = across + x0_;
-  const std::int64_t y = y0_ + pxH_ - up;
-  if (!FitsInt32(x) || !FitsInt32(y)) return false;
-  pixel.X = static_cast<std::int32_t>(x);
-  pixel.Y = static_cast<std::int32_t>(y);
-  return true;
+  if (!TruncIn((lon - minLon_) / dLon_ * pxW_, range_, across)) return false;
+  if (!TruncIn((lat - minLat_) / dLat_ * pxH_, range_, up)) return false;
+  return Place(across, up, pixel);
+}
+
+void TProjection::GroundAt(long double x, long double y, Extended& lat, Extended& lon) const {
+  lon = minLon_ + (x - x0_) / pxW_ * dLon_;
+  lat = minLat_ + (y0_ + pxH_ - y) / pxH_ * dLat_;
 }
 
 }  // namespace velmora

@@ -25,9 +25,11 @@ struct TGridArea {
 
 TGridArea GridArea(int width, int height);
 
+// Pixel coordinates are 64-bit: zoomed in, points a long way off the
+// surface lie far beyond the 32-bit range and their lines still cross it.
 struct TPixel {
-  std::int32_t X = 0;
-  std::int32_t Y = 0;
+  std::int64_t X = 0;
+  std::int64_t Y = 0;
   friend bool operator==(const TPixel&, const TPixel&) = default;
 };
 
@@ -35,17 +37,38 @@ struct TPixel {
 // run along a meridian or a parallel), so it is drawn through the centre.
 inline constexpr Extended kDegenerateSpanMetres = 10;
 
+// Zoomed in, pixels within this distance of the origin exist; beyond it a
+// point has none. Differences of two such coordinates and their products in
+// line clipping stay within 64 and 128 bits.
+inline constexpr std::int64_t kZoomedPixelLimit = std::int64_t{1} << 61;
+
 class TProjection {
  public:
+  // The fit: the extent in the grid area, pixels within the 32-bit range.
   TProjection(const TViewExtent& extent, Extended refLat, int width, int height);
 
+  // The same extent at a finer scale, metresPerPixel of ground a pixel,
+  // with the ground point (centreLat, centreLon) at the surface's centre
+  // pixel (width div 2, height div 2). Pixels have the 64-bit range. False,
+  // leaving this unchanged, where the scale gives the extent more pixels
+  // than that range holds, or this is no valid fit.
+  bool ZoomTo(Extended metresPerPixel, Extended centreLat, Extended centreLon);
+
+  bool Zoomed() const { return range_ != kFitRange; }
+  // Ground metres a pixel: the fit's along the side it fills, or the zoom's.
+  Extended MetresPerPixel() const { return metresPerPixel_; }
+  // The ground point at a position on the surface, in pixels from its
+  // top-left corner; pixel (x, y) covers [x, x + 1) x [y, y + 1).
+  void GroundAt(long double x, long double y, Extended& lat, Extended& lon) const;
+
   // The pixel of a point. False where there is none: a NaN or infinite
-  // coordinate, a pixel beyond the 32-bit range, or a view that cannot be
-  // fitted at all (see Valid). Always exactly ProjectExact's answer; most
-  // points get it through double arithmetic (see Across).
+  // coordinate, a pixel beyond the range (32-bit for the fit, see
+  // kZoomedPixelLimit when zoomed), or a view that cannot be fitted at all
+  // (see Valid). Always exactly ProjectExact's answer; most points get it
+  // through double arithmetic (see TAxis).
   bool Project(Extended lat, Extended lon, TPixel& pixel) const {
-    std::int32_t across = 0;
-    std::int32_t up = 0;
+    std::int64_t across = 0;
+    std::int64_t up = 0;
     if (!lon_.Trunc(lon, across) || !lat_.Trunc(lat, up)) return ProjectExact(lat, lon, pixel);
     return Place(across, up, pixel);
   }
@@ -53,8 +76,8 @@ class TProjection {
   // The pixel of a record's fix, read straight from its bytes; the same
   // answer as Project.
   bool ProjectRecord(const TRunDtRec& record, TPixel& pixel) const {
-    std::int32_t across = 0;
-    std::int32_t up = 0;
+    std::int64_t across = 0;
+    std::int64_t up = 0;
     if (!lon_.TruncStored(record.Bytes + TRunDtRec::kLonOffset, across) ||
         !lat_.TruncStored(record.Bytes + TRunDtRec::kLatOffset, up)) {
       return Project(record.Lat(), record.Lon(), pixel);
@@ -74,9 +97,11 @@ class TProjection {
   bool Valid() const { return valid_; }
 
   const TGridArea& Grid() const { return grid_; }
+  int Width() const { return width_; }  // the surface's size
+  int Height() const { return height_; }
   std::int64_t T() const { return t_; }  // height the extent needs at the full grid width
-  std::int32_t PxW() const { return pxW_; }
-  std::int32_t PxH() const { return pxH_; }
+  std::int64_t PxW() const { return pxW_; }
+  std::int64_t PxH() const { return pxH_; }
   std::int64_t X0() const { return x0_; }
   std::int64_t Y0() const { return y0_; }
   // The extent as projected: an axis without size has been given one.
@@ -99,6 +124,7 @@ class TProjection {
     Extended Min = 0;
     double Scale = 0;
     double Tiny = 0;  // |Scale| 2^-1070: differences below double's normal range
+    double Limit = 0;  // |v| below it fits the projection's range
     // A stored value with Min's sign and exponent differs from it by the
     // difference of the two significands, exactly, in units of
     // 2^(exponent - 63): no 80-bit arithmetic needed. StoredScale is Scale
@@ -108,12 +134,12 @@ class TProjection {
     std::uint64_t MinSignificand = 0;
     double StoredScale = 0;
 
-    void Set(Extended min, Extended d, std::int32_t px);
-    bool Trunc(Extended c, std::int32_t& out) const {
+    void Set(Extended min, Extended d, std::int64_t px, std::int64_t range);
+    bool Trunc(Extended c, std::int64_t& out) const {
       if (!Usable) return false;
       return Finish(static_cast<double>(c - Min) * Scale, out);
     }
-    bool TruncStored(const std::uint8_t* bytes, std::int32_t& out) const {
+    bool TruncStored(const std::uint8_t* bytes, std::int64_t& out) const {
       std::uint64_t significand;
       std::uint16_t signExponent;
       std::memcpy(&significand, bytes, 8);
@@ -123,39 +149,48 @@ class TProjection {
       const auto difference = static_cast<std::int64_t>(significand - MinSignificand);
       return Finish(static_cast<double>(difference) * StoredScale, out);
     }
-    bool Finish(double v, std::int32_t& out) const {
+    bool Finish(double v, std::int64_t& out) const {
       const double e = __builtin_fabs(v) * 0x1p-50 + Tiny;
       const double lo = v - e;
       const double hi = v + e;
-      // Well inside the 32-bit range, and false for NaN.
-      if (!(lo > -2147483000.0 && hi < 2147483000.0)) return false;
-      const auto a = static_cast<std::int32_t>(lo);
-      if (a != static_cast<std::int32_t>(hi)) return false;
+      // Well inside the range, and false for NaN.
+      if (!(lo > -Limit && hi < Limit)) return false;
+      const auto a = static_cast<std::int64_t>(lo);
+      if (a != static_cast<std::int64_t>(hi)) return false;
       out = a;
       return true;
     }
   };
 
-  bool Place(std::int32_t across, std::int32_t up, TPixel& pixel) const {
+  bool Place(std::int64_t across, std::int64_t up, TPixel& pixel) const {
     const std::int64_t x = across + x0_;
     const std::int64_t y = y0_ + pxH_ - up;
-    if (x != static_cast<std::int32_t>(x) || y != static_cast<std::int32_t>(y)) return false;
-    pixel.X = static_cast<std::int32_t>(x);
-    pixel.Y = static_cast<std::int32_t>(y);
+    if (x < -range_ - 1 || x > range_ || y < -range_ - 1 || y > range_) return false;
+    pixel.X = x;
+    pixel.Y = y;
     return true;
   }
 
+  // The fit's pixels are those of 32-bit integers.
+  static constexpr std::int64_t kFitRange = 2147483647;
+
   TGridArea grid_;
+  int width_ = 0;
+  int height_ = 0;
   bool valid_ = false;
+  std::int64_t range_ = kFitRange;  // pixels lie in [-range_ - 1, range_]
   std::int64_t t_ = 0;
-  std::int32_t pxW_ = 0;
-  std::int32_t pxH_ = 0;
+  std::int64_t pxW_ = 0;
+  std::int64_t pxH_ = 0;
   std::int64_t x0_ = 0;
   std::int64_t y0_ = 0;
   Extended minLat_ = 0;
   Extended minLon_ = 0;
   Extended dLat_ = 0;
   Extended dLon_ = 0;
+  Extended hM_ = 0;  // the extent's ground size, north-south and east-west
+  Extended wM_ = 0;
+  Extended metresPerPixel_ = 0;
   TAxis lon_;
   TAxis lat_;
 };

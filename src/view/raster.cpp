@@ -52,10 +52,11 @@ void DrawLine(const TRaster& raster, TPixel from, TPixel to, TColor color) {
     Walk(raster, from.Y * raster.Stride + from.X, alongStep, acrossStep, n, minor, n, n, pixel);
     return;
   }
+  if (raster.BothBeyondOneEdge(from, to)) return;
 
   // Which steps i (0 <= i < n) land inside: the longer axis bounds i
   // directly; across, the rounded position is monotone in i, so its bounds
-  // invert to bounds on i. Products reach 2^66, hence 128 bits.
+  // invert to bounds on i. Products reach 2^125, hence 128 bits.
   const std::int64_t along0 = xMajor ? from.X : from.Y;
   const std::int64_t alongSize = xMajor ? raster.Width : raster.Height;
   const std::int64_t alongSign = (xMajor ? dx : dy) < 0 ? -1 : 1;
@@ -93,6 +94,30 @@ void DrawLine(const TRaster& raster, TPixel from, TPixel to, TColor color) {
   const std::int64_t y = xMajor ? acrossAt : along;
   Walk(raster, y * raster.Stride + x, alongStep, acrossStep, n, minor, remainder,
        static_cast<std::int64_t>(last - first) + 1, pixel);
+}
+
+bool ClipToBox(TPixel a, TPixel b, long double left, long double top, long double right, long double bottom,
+               TPointF& clippedA, TPointF& clippedB) {
+  const long double dx = static_cast<long double>(b.X) - a.X;
+  const long double dy = static_cast<long double>(b.Y) - a.Y;
+  long double enter = 0;
+  long double leave = 1;
+  // Each edge as p t <= q, t the fraction of the way from a to b.
+  const long double p[] = {-dx, dx, -dy, dy};
+  const long double q[] = {a.X - left, right - a.X, a.Y - top, bottom - a.Y};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return false;
+      continue;
+    }
+    const long double t = q[i] / p[i];
+    if (p[i] < 0) enter = std::max(enter, t);
+    else leave = std::min(leave, t);
+  }
+  if (enter > leave) return false;
+  clippedA = TPointF{a.X + enter * dx, a.Y + enter * dy};
+  clippedB = TPointF{a.X + leave * dx, a.Y + leave * dy};
+  return true;
 }
 
 void FrameRect(const TRaster& raster, int x1, int y1, int x2, int y2, TColor color) {

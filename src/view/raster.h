@@ -22,8 +22,14 @@ struct TRaster {
 
   static std::uint32_t PixelOf(TColor color) { return 0xFF000000u | (color & 0xFFFFFFu); }
   bool Contains(TPixel p) const {
-    return static_cast<std::uint32_t>(p.X) < static_cast<std::uint32_t>(Width) &&
-           static_cast<std::uint32_t>(p.Y) < static_cast<std::uint32_t>(Height);
+    return static_cast<std::uint64_t>(p.X) < static_cast<std::uint64_t>(Width) &&
+           static_cast<std::uint64_t>(p.Y) < static_cast<std::uint64_t>(Height);
+  }
+  // Both points beyond the same edge: no line between them touches the
+  // raster. Zoomed in, most of a track's segments are such.
+  bool BothBeyondOneEdge(TPixel a, TPixel b) const {
+    return (a.X < 0 && b.X < 0) || (a.Y < 0 && b.Y < 0) || (a.X >= Width && b.X >= Width) ||
+           (a.Y >= Height && b.Y >= Height);
   }
   // Several threads may draw the same colour into one raster at once; the
   // relaxed atomic store is a plain store on the processors we build for.
@@ -36,8 +42,8 @@ struct TRaster {
 // `to` left out; along the longer axis there is one pixel a step, and across
 // it the line's exact position rounded to the nearest pixel, halves towards
 // `to`, so each pixel touches the one before (8-connected). Of these pixels,
-// exactly those inside the raster are written, however far off the ends lie.
-// A line of no length draws nothing.
+// exactly those inside the raster are written, however far off the ends lie
+// (anywhere within kZoomedPixelLimit). A line of no length draws nothing.
 void DrawLine(const TRaster& raster, TPixel from, TPixel to, TColor color);
 
 // The same pixels, visited in order instead of written (no raster bounds);
@@ -59,6 +65,17 @@ void ForEachLinePixel(TPixel from, TPixel to, Visit&& visit) {
     visit(from.X + (dx < 0 ? -x : x), from.Y + (dy < 0 ? -y : y));
   }
 }
+
+struct TPointF {
+  long double X = 0;
+  long double Y = 0;
+};
+
+// The part of the straight line from a to b that lies within the box
+// [left, right] x [top, bottom], as its two ends; false when none does.
+// For pens drawn by others, whose coordinates must stay small.
+bool ClipToBox(TPixel a, TPixel b, long double left, long double top, long double right, long double bottom,
+               TPointF& clippedA, TPointF& clippedB);
 
 // A one-pixel border just inside the rectangle, clipped to the raster.
 void FrameRect(const TRaster& raster, int x1, int y1, int x2, int y2, TColor color);

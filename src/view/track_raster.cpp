@@ -74,7 +74,7 @@ void DrawSegments(const TRaster& raster, const TProjection& projection, const TR
       if (length <= 2 && raster.Contains(start) && raster.Contains(middle)) {
         raster.Plot(start.Y * raster.Stride + start.X, pixel);
         raster.Plot(middle.Y * raster.Stride + middle.X, pixel);
-      } else if (length < kLookedUpLength || !recent.Seen(start, end)) {
+      } else if (!raster.BothBeyondOneEdge(start, end) && (length < kLookedUpLength || !recent.Seen(start, end))) {
         DrawLine(raster, start, end, color);
       }
     }
