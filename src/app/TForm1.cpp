@@ -30,6 +30,7 @@
 #include "view/layer_key.h"
 #include "view/map_paint.h"
 #include "view/projection.h"
+#include "view/scale_bar.h"
 
 using namespace velmora;
 
@@ -105,6 +106,7 @@ TForm1::TForm1(TDesktop& desktop, QWidget* parent) : QWidget(parent), desktop_(d
   connect(ButtonPath, &QPushButton::clicked, this, [this] { RunCommand(&TForm1::ButtonPathClick); });
   PaintBox1->OnPaint = [this] { PaintBox1Paint(); };
   SetUpMoveCommands();
+  SetUpZoomCommands();
 
   // The client area the designed panels give, centred on the screen.
   setAcceptDrops(true);
@@ -179,6 +181,7 @@ void TForm1::ShowState() {
     command->setEnabled(Unit1::TargetLoaded);
   }
   UpdateMoveControls();
+  UpdateZoomControls();
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
@@ -186,6 +189,7 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     event->ignore();  // on to the panel, as if the list were not there
     return true;
   }
+  if (watched == PaintBox1 && PaintBoxEvent(event)) return true;
   return QWidget::eventFilter(watched, event);
 }
 
@@ -217,6 +221,7 @@ void TForm1::LoadBaseTrack(const QString& path) {
   // Every attempt starts a fresh view; a failed one leaves it empty and
   // RefLat as it was.
   ResetExtent(Unit1::ViewExtent);
+  Unit1::ViewZoom.Fit();
   fileInUse_ = path;
   ShowStatus(RefusalText(LoadTrack(LocalPath(path), Unit1::BaseTrack, Unit1::BaseLoaded), path));
   if (!Unit1::BaseLoaded) return;
@@ -226,8 +231,10 @@ void TForm1::LoadBaseTrack(const QString& path) {
 
 void TForm1::LoadTargetTrack(const QString& path) {
   targetPath_ = QFileInfo(path).absoluteFilePath();
-  // Each load starts a new history, whether or not the file is taken.
+  // Each load starts a new history and shows the fit, whether or not the
+  // file is taken.
   Unit1::TargetHistory.Clear();
+  Unit1::ViewZoom.Fit();
   fileInUse_ = path;
   ShowStatus(RefusalText(LoadTrack(LocalPath(path), Unit1::TargetTrack, Unit1::TargetLoaded), path));
 }
@@ -432,7 +439,8 @@ void TForm1::PaintBox1Paint() {
   UpdateExtent(Unit1::ViewExtent, Unit1::BaseTrack, Unit1::BaseLoaded, Unit1::TargetTrack, Unit1::TargetLoaded);
   const int width = PaintBox1->width();
   const int height = PaintBox1->height();
-  paintProjection_.emplace(Unit1::ViewExtent, Unit1::RefLat, width, height);
+  paintFit_.emplace(Unit1::ViewExtent, Unit1::RefLat, width, height);
+  paintProjection_.emplace(Unit1::ViewZoom.View(*paintFit_));
   // The layers under the target stay as drawn while all they are drawn from
   // stays the same: a nudge then draws the target alone.
   const TLayerKey layers =
@@ -443,6 +451,10 @@ void TForm1::PaintBox1Paint() {
     PaintBox1->KeepLayers(layers);
   }
   if (Unit1::TargetLoaded) DrawTrack(PaintBox1, Unit1::TargetTrack, kTargetColor, false);
+  // Over everything, while there is ground to measure.
+  if (Unit1::BaseLoaded || Unit1::TargetLoaded) {
+    DrawScaleBar(*PaintBox1->Canvas(), height, ScaleBarFor(paintProjection_->MetresPerPixel()));
+  }
 }
 
 void TForm1::DrawTrack(TPaintBox* box, const TLapDtRec& track, TColor color, bool withCourse) {

@@ -2,6 +2,8 @@
 // load, save, move and course map commands.
 #pragma once
 
+#include <QKeySequence>
+#include <QPointF>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -39,6 +41,8 @@ class TForm1 : public QWidget, public Ui::TForm1 {
   void ButtonMoveClick();
   void ButtonUndoClick();
   void ButtonRedoClick();
+  // Back to the fitted view: ButtonFit, Home and a double-click.
+  void ButtonFitClick();
 
   // Moves the target east-west, then north-south, as one step of its
   // history, and repaints; nothing without a loaded target.
@@ -89,6 +93,20 @@ class TForm1 : public QWidget, public Ui::TForm1 {
   // One step of the selected size; nothing without a loaded target.
   void MoveTarget(velmora::TNudge direction);
   void SetUpMoveCommands();
+  void SetUpZoomCommands();
+  // A key that runs the handler as a command whichever control has the
+  // focus.
+  void AddWindowKey(const QKeySequence& sequence, void (TForm1::*handler)());
+  // The surface's mouse, wheel and pinch: zoom about the pointer, drag to
+  // pan, double-click for the fit. True when the event was used.
+  bool PaintBoxEvent(QEvent* event);
+  // Zooms by factor about (x, y) on the surface, as the user sees it now.
+  void ZoomAt(long double factor, QPointF at);
+  void ZoomIn();
+  void ZoomOut();
+  // ButtonFit is live while zoomed; the surface shows a hand while it can
+  // be dragged.
+  void UpdateZoomControls();
   void LargerStep();
   void SmallerStep();
   // The offset read-out and the greying of the move, undo and redo buttons.
@@ -131,6 +149,9 @@ class TForm1 : public QWidget, public Ui::TForm1 {
   bool targetMoved_ = false;
   QString targetPath_;          // the target's file, absolute, as last loaded
   bool repaintPosted_ = false;  // a paint is asked for, after the queued input
-  // The view extent projected onto PaintBox1, built once at each paint.
+  // The view extent projected onto PaintBox1, built once at each paint:
+  // the view drawn, zoomed or not, and the fit it was made from.
   std::optional<velmora::TProjection> paintProjection_;
+  std::optional<velmora::TProjection> paintFit_;
+  std::optional<QPointF> dragFrom_;  // where the last drag step ended
 };

@@ -50,11 +50,7 @@ void TForm1::SetUpMoveCommands() {
 
   // Window-wide keys: they work whichever control has the focus, the step
   // list included, which so no longer takes the arrow keys.
-  const auto key = [this](const QKeySequence& sequence, void (TForm1::*handler)()) {
-    auto* shortcut = new QShortcut(sequence, this);
-    shortcut->setContext(Qt::WindowShortcut);
-    connect(shortcut, &QShortcut::activated, this, [this, handler] { RunCommand(handler); });
-  };
+  const auto key = [this](const QKeySequence& sequence, void (TForm1::*handler)()) { AddWindowKey(sequence, handler); };
   key(QKeySequence(Qt::Key_Right), &TForm1::SpeedButtonEClick);
   key(QKeySequence(Qt::Key_Left), &TForm1::SpeedButtonWClick);
   key(QKeySequence(Qt::Key_Down), &TForm1::SpeedButtonSClick);
@@ -70,6 +66,12 @@ void TForm1::SetUpMoveCommands() {
   connect(ComboBox1, &QComboBox::currentIndexChanged, this, [this] { UpdateArrowHints(); });
   UpdateArrowHints();
   UpdateMoveControls();
+}
+
+void TForm1::AddWindowKey(const QKeySequence& sequence, void (TForm1::*handler)()) {
+  auto* shortcut = new QShortcut(sequence, this);
+  shortcut->setContext(Qt::WindowShortcut);
+  connect(shortcut, &QShortcut::activated, this, [this, handler] { RunCommand(handler); });
 }
 
 void TForm1::MoveTargetBy(Extended eastMetres, Extended northMetres) {

@@ -18,7 +18,7 @@ void TPaintBox::paintEvent(QPaintEvent*) {
   if (surface_.isNull()) return;
   surface_.fill(Qt::white);
   if (OnPaint) {
-    TImageCanvas canvas(surface_);
+    TImageCanvas canvas(surface_, font());
     canvas_ = &canvas;
     // A paint reports nothing: an error box raised here would come back at
     // every expose of the window. What was drawn so far stays.

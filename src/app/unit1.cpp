@@ -9,6 +9,7 @@ void ResetState() {
   TargetLoaded = false;
   TargetHistory.Clear();
   ViewExtent = TViewExtent{};
+  ViewZoom = TViewZoom{};
   RefLat = 0;
   Paths.clear();
   PathCount = 0;

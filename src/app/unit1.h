@@ -8,6 +8,7 @@
 #include "course/course_path.h"
 #include "rundata/lap_track.h"
 #include "view/view_extent.h"
+#include "view/view_zoom.h"
 
 namespace velmora::Unit1 {
 
@@ -20,6 +21,8 @@ inline bool TargetLoaded = false;
 inline TMoveHistory TargetHistory;
 
 inline TViewExtent ViewExtent;
+// The user's zoom and pan of the view; the fit until zoomed.
+inline TViewZoom ViewZoom;
 
 // Latitude at which a metre east and a metre north get the same pixels.
 inline Extended RefLat = 0;
