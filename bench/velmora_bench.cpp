@@ -522,19 +522,34 @@ void BM_RepaintAfterNudge(benchmark::State& state) {
 }
 
 // A nudge as the arrow button does it: the move and the repaint of the
-// window it triggers, against one frame at 60 Hz.
-void BM_NudgeAndRepaint(benchmark::State& state) {
+// window it triggers (posted behind the input, so let through as the event
+// loop would), against one frame at 60 Hz. Zoomed in `zoom` times first
+// about the base's first fix, so the surface shows a stretch of the track.
+void NudgeAndRepaint(benchmark::State& state, long double zoom) {
   const std::int64_t count = state.range(0);
   LoadedWindow window(count);
   if (!window.Ready(count)) {
     state.SkipWithError("the runs did not load");
     return;
   }
-  testing::PaintCounter counter(window.form->PaintBox1);
+  TPaintBox* box = window.form->PaintBox1;
+  if (zoom > 1) {
+    const TProjection fit(Unit1::ViewExtent, Unit1::RefLat, box->width(), box->height());
+    TPixel at;
+    if (!fit.ProjectRecord(Unit1::BaseTrack.Data[0], at)) {
+      state.SkipWithError("the base's first fix has no pixel");
+      return;
+    }
+    Unit1::ViewZoom.ZoomAbout(fit, zoom, static_cast<long double>(at.X), static_cast<long double>(at.Y));
+    box->repaint();
+    state.counters["metres_a_pixel"] = static_cast<double>(fit.MetresPerPixel() / zoom);
+  }
+  testing::PaintCounter counter(box);
   double total = 0;
   for (auto _ : state) {
     const auto start = Clock::now();
     window.form->SpeedButtonEClick();
+    QCoreApplication::processEvents();
     const double t = Seconds(Clock::now() - start);
     total += t;
     state.SetIterationTime(t);
@@ -544,6 +559,9 @@ void BM_NudgeAndRepaint(benchmark::State& state) {
   }
   state.counters["frames_60Hz"] = total / static_cast<double>(state.iterations()) / kFrameSeconds;
 }
+
+void BM_NudgeAndRepaint(benchmark::State& state) { NudgeAndRepaint(state, 1); }
+void BM_NudgeAndRepaintZoomed(benchmark::State& state) { NudgeAndRepaint(state, 100); }
 
 // --- 5. Peak memory --------------------------------------------------------
 
@@ -615,6 +633,7 @@ BENCHMARK(BM_Nudge)->Apply(Smaller)->Arg(k8M)->UseManualTime()->Unit(benchmark::
 BENCHMARK(BM_FirstPaint)->Apply(Smaller)->Arg(k8M)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RepaintAfterNudge)->Apply(Smaller)->Arg(k8M)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NudgeAndRepaint)->Apply(Smaller)->Arg(k8M)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NudgeAndRepaintZoomed)->Arg(k1M)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_History, Undo10, HistoryOp::Undo, 10)->Arg(k1M)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_History, Redo10, HistoryOp::Redo, 10)->Arg(k1M)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_History, Undo100, HistoryOp::Undo, 100)->Arg(k1M)->UseManualTime()->Unit(benchmark::kMillisecond);
