@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QPointingDevice>
 #include <QKeyEvent>
 #include <QWheelEvent>
 #include <functional>
@@ -190,6 +192,20 @@ TEST_F(ZoomTest, WheelKeepsTheCornerUnderThePointer) {
   EXPECT_NEAR(eastAfter.x() - corner.x(), 4 * (east.x() - corner.x()), 2) << "four notches zoom four times";
   EXPECT_TRUE(BlackNear(image, eastAfter));
   EXPECT_EQ(form->ComboBox1->currentIndex(), 2) << "the wheel left the step alone";
+}
+
+// A touchpad's scroll comes in small steps that add up to the notches;
+// its pinch gives the change of scale itself.
+TEST_F(ZoomTest, TouchpadScrollAndPinchZoomLikeTheWheel) {
+  LoadAll();
+  const Extended fitScale = FitNow().MetresPerPixel();
+  for (int i = 0; i < 16; ++i) Wheel(QPointF(427, 281), 15);
+  EXPECT_NEAR(static_cast<double>(ViewNow().MetresPerPixel() / fitScale), 0.5, 1e-12) << "two notches in eighths";
+  QNativeGestureEvent pinch(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2, QPointF(427, 281),
+                            QPointF(427, 281), form->PaintBox1->mapToGlobal(QPointF(427, 281)), 1.0, QPointF());
+  QApplication::sendEvent(form->PaintBox1, &pinch);
+  Settle();
+  EXPECT_NEAR(static_cast<double>(ViewNow().MetresPerPixel() / fitScale), 0.25, 1e-12) << "a pinch opened to twice";
 }
 
 TEST_F(ZoomTest, PlusAndMinusZoomAboutTheCentre) {
