@@ -333,3 +333,44 @@ TEST_F(ZoomTest, ZoomedRepaintAfterANudgeMatchesAFreshPaint) {
 
 }  // namespace
 }  // namespace velmora::testing
+
+namespace velmora::testing {
+namespace {
+
+// Zoomed in, the course map's wide pen meets ends far off the image: the
+// part over the image is drawn where the line runs, 5 pixels wide.
+struct FarCourseCase {
+  const char* name;
+  std::int64_t far;
+};
+void PrintTo(const FarCourseCase& c, std::ostream* os) { *os << c.name; }
+
+class FarCourseLine : public ::testing::TestWithParam<FarCourseCase> {};
+
+TEST_P(FarCourseLine, IsDrawnWhereItCrossesTheImage) {
+  QImage image(100, 40, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  {
+    TImageCanvas canvas(image);
+    canvas.SetPen(TPen{kCourseColor, 5, true});
+    canvas.MoveTo(TPixel{-GetParam().far, 20});
+    canvas.LineTo(TPixel{50, 20});
+    canvas.LineTo(TPixel{50, 20 + GetParam().far});
+  }
+  for (int x = 0; x <= 50; x += 5) {
+    for (int y = 18; y <= 22; ++y) EXPECT_EQ(Hex(image.pixel(x, y)), Hex(kCoursePx)) << x << "," << y;
+    EXPECT_EQ(Hex(image.pixel(x, 15)), Hex(kWhitePx)) << x;
+  }
+  for (int y = 20; y < 40; y += 3) EXPECT_EQ(Hex(image.pixel(50, y)), Hex(kCoursePx)) << y;
+  EXPECT_EQ(Hex(image.pixel(70, 20)), Hex(kWhitePx));
+  EXPECT_EQ(Hex(image.pixel(50, 10)), Hex(kWhitePx));
+}
+
+INSTANTIATE_TEST_SUITE_P(ZoomTest, FarCourseLine,
+                         ::testing::Values(FarCourseCase{"AMillionPixels", 1'000'000},
+                                           FarCourseCase{"ABillionPixels", 1'000'000'000},
+                                           FarCourseCase{"BeyondThirtyTwoBits", 1'000'000'000'000}),
+                         testing::RowName<FarCourseCase>);
+
+}  // namespace
+}  // namespace velmora::testing
