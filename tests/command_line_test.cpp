@@ -1,12 +1,11 @@
 // The ways in from a terminal: batch commands through the dispatcher, and
 // the window's own options and file names.
 #include <QDir>
-#include <QProcess>
-#include <QProcessEnvironment>
 
 #include "app/batch/batch_command.h"
 #include "app/entry.h"
 #include "form_fixture.h"
+#include "program_run.h"
 
 namespace velmora::testing {
 namespace {
@@ -208,30 +207,6 @@ TEST_F(StartFilesTest, AMissingNameLeavesItsSlotEmptyAndTheOthersLoad) {
   EXPECT_TRUE(TargetLoaded);
   EXPECT_EQ(PathCount, 0);
   EXPECT_TRUE(desktop.errors.isEmpty());
-}
-
-// The real program, started as from a terminal with no display at all.
-struct ProgramRun {
-  int code;
-  QString out;
-  QString err;
-};
-
-ProgramRun RunProgram(const QStringList& args) {
-  QProcess process;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.remove(QStringLiteral("DISPLAY"));
-  env.remove(QStringLiteral("WAYLAND_DISPLAY"));
-  env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-  process.setProcessEnvironment(env);
-  process.start(QStringLiteral(VELMORA_EXE), args);
-  if (!process.waitForFinished(20000)) {
-    process.kill();
-    process.waitForFinished();
-    return {-1, {}, QStringLiteral("<timed out>")};
-  }
-  return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-          QString::fromLocal8Bit(process.readAllStandardOutput()), QString::fromLocal8Bit(process.readAllStandardError())};
 }
 
 TEST(Program, AnswersInTheTerminalWithoutADisplay) {

@@ -46,21 +46,22 @@ TMoveDialog::TMoveDialog(QWidget* parent) : QDialog(parent) {
   layout->addWidget(buttons);
 }
 
+QString MetresProblemText(velmora::TMetresText result, const QString& axis, const QString& typed) {
+  switch (result) {
+    case velmora::TMetresText::Ok: return QString();
+    case velmora::TMetresText::NotANumber: return QStringLiteral("%1の値「%2」は数値ではありません。").arg(axis, typed);
+    case velmora::TMetresText::TooFar:
+      return QStringLiteral("%1の値は -20000000 から 20000000 (±20,000 km) までにしてください。").arg(axis);
+  }
+  return QString();
+}
+
 bool TMoveDialog::Read(QLineEdit* edit, const QString& axis, Extended& metres) {
   // Full-width digits, point and minus typed through an input method count
   // as their ASCII forms; a comma stays a comma and is refused.
   const QString text = edit->text().normalized(QString::NormalizationForm_KC);
-  QString why;
-  switch (velmora::ParseMetres(text.toStdString(), metres)) {
-    case velmora::TMetresText::Ok:
-      return true;
-    case velmora::TMetresText::NotANumber:
-      why = QStringLiteral("%1の値「%2」は数値ではありません。").arg(axis, edit->text());
-      break;
-    case velmora::TMetresText::TooFar:
-      why = QStringLiteral("%1の値は -20000000 から 20000000 (±20,000 km) までにしてください。").arg(axis);
-      break;
-  }
+  const QString why = MetresProblemText(velmora::ParseMetres(text.toStdString(), metres), axis, edit->text());
+  if (why.isEmpty()) return true;
   LabelError->setText(why);
   LabelError->show();
   edit->setFocus();

@@ -5,6 +5,7 @@
 #include <QDialog>
 
 #include "common/extended.h"
+#include "correct/move.h"
 
 class QLabel;
 class QLineEdit;
@@ -33,3 +34,7 @@ class TMoveDialog : public QDialog {
   velmora::Extended east_ = 0;
   velmora::Extended north_ = 0;
 };
+
+// Why typed metres were refused, naming the axis ("東", "北") and the text as
+// typed; empty for Ok.
+QString MetresProblemText(velmora::TMetresText result, const QString& axis, const QString& typed);

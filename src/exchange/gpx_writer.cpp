@@ -17,18 +17,6 @@ namespace {
 const QString kGpxNamespace = QStringLiteral("http://www.topografix.com/GPX/1/1");
 constexpr int kDegreeDecimals = 10;
 
-// Decimal text without an exponent (xsd:decimal): with the given decimals,
-// or the shortest that reads back as the same value when decimals < 0.
-QString DecimalText(Extended value, int decimals) {
-  // Enough for the widest finite value written out in full.
-  std::vector<char> buffer(LDBL_MAX_10_EXP + 64 + (decimals > 0 ? decimals : 0));
-  char* const first = buffer.data();
-  char* const last = first + buffer.size();
-  const std::to_chars_result result = decimals < 0 ? std::to_chars(first, last, value, std::chars_format::fixed)
-                                                   : std::to_chars(first, last, value, std::chars_format::fixed, decimals);
-  return QString::fromLatin1(first, result.ptr - first);
-}
-
 [[noreturn]] void ThrowUnwritable(std::int64_t index, const QString& what) {
   throw AppError(QStringLiteral("%1 番目の点の%2は GPX に書けません").arg(index + 1).arg(what).toStdString());
 }
@@ -105,6 +93,16 @@ void WriteTrack(QXmlStreamWriter& xml, const TLapDtRec& track, const std::option
 }
 
 }  // namespace
+
+QString DecimalText(Extended value, int decimals) {
+  // Enough for the widest finite value written out in full.
+  std::vector<char> buffer(LDBL_MAX_10_EXP + 64 + (decimals > 0 ? decimals : 0));
+  char* const first = buffer.data();
+  char* const last = first + buffer.size();
+  const std::to_chars_result result = decimals < 0 ? std::to_chars(first, last, value, std::chars_format::fixed)
+                                                   : std::to_chars(first, last, value, std::chars_format::fixed, decimals);
+  return QString::fromLatin1(first, result.ptr - first);
+}
 
 bool ParseStartTime(const QString& text, std::optional<QDateTime>& start, QString& problem) {
   const QString trimmed = text.trimmed();

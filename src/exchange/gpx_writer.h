@@ -15,6 +15,11 @@ namespace velmora {
 // distance as the run holds them.
 inline const QString kVelmoraGpxNamespace = QStringLiteral("urn:velmora:gpx:1");
 
+// Decimal text without an exponent (xsd:decimal), "." always: with the given
+// decimals, or the shortest that reads back as the same value when
+// decimals < 0.
+QString DecimalText(Extended value, int decimals);
+
 // Reads the start of a run for the points' <time>: an ISO 8601 date and time
 // with its zone ("2026-12-15T09:00:00+09:00", "...Z"). Empty text (or only
 // blanks) means no start. For anything else returns false with a Japanese

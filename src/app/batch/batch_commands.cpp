@@ -1,7 +1,15 @@
 // The batch command table (see batch_command.h for how to add one).
 #include "app/batch/batch_command.h"
 
+TBatchCommand ShiftCommand();
+TBatchCommand InfoCommand();
+TBatchCommand ExportGpxCommand();
+
 const std::vector<TBatchCommand>& BatchCommands() {
-  static const std::vector<TBatchCommand> commands = {};
+  static const std::vector<TBatchCommand> commands = {
+      ShiftCommand(),
+      InfoCommand(),
+      ExportGpxCommand(),
+  };
   return commands;
 }
