@@ -32,6 +32,19 @@ TEST_P(DroppedFiles, LoadAsTheirKindSays) {
   File("RUN2.RVX", run);
   File("course.pth", Bytes(map.begin(), map.end()));
   File("notes.txt", Bytes{'x'});
+  const std::string gpx =
+      "<gpx xmlns=\"http://www.topografix.com/GPX/1/1\" version=\"1.1\" creator=\"t\"><trk><trkseg>"
+      "<trkpt lat=\"35.0\" lon=\"139.0\"/><trkpt lat=\"35.1\" lon=\"139.1\"/></trkseg><trkseg>"
+      "<trkpt lat=\"35.0\" lon=\"139.0\"/><trkpt lat=\"35.0\" lon=\"139.2\"/></trkseg></trk></gpx>";
+  const std::string kml =
+      "<kml xmlns=\"http://www.opengis.net/kml/2.2\"><Placemark><LineString><coordinates>139.0,35.0 139.1,35.1"
+      "</coordinates></LineString></Placemark></kml>";
+  const std::string geojson =
+      "{\"type\":\"MultiLineString\",\"coordinates\":[[[139.0,35.0],[139.1,35.1]],[[139.0,35.0],[139.2,35.0]],"
+      "[[139.3,35.3],[139.4,35.4]]]}";
+  File("course.gpx", Bytes(gpx.begin(), gpx.end()));
+  File("Course.KML", Bytes(kml.begin(), kml.end()));
+  File("course.geojson", Bytes(geojson.begin(), geojson.end()));
   QList<QUrl> urls;
   for (const QString& f : c.files) {
     urls << (f.contains(QStringLiteral("://")) ? QUrl(f) : QUrl::fromLocalFile(Q(dir.File(f.toStdString()))));
@@ -55,11 +68,15 @@ TEST_P(DroppedFiles, LoadAsTheirKindSays) {
   EXPECT_TRUE(desktop.dialogsShown.isEmpty()) << "a drop opens no file dialog";
 }
 
-const char kRefused[] = "読み込めるのは .rvx と .pth のファイルです: %1";
+const char kRefused[] = "読み込めるのは .rvx、コース図 (.pth) と GPX / KML / GeoJSON のファイルです: %1";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DroppedFiles,
     ::testing::Values(DropCase{"course_map", {"course.pth"}, {}, false, false, 2, "コース図: course.pth (2 本)"},
+                      DropCase{"gpx_course_map", {"course.gpx"}, {}, false, false, 2, "コース図: course.gpx (2 本)"},
+                      DropCase{"kml_course_map_any_case", {"Course.KML"}, {}, false, false, 1, "コース図: Course.KML (1 本)"},
+                      DropCase{"geojson_course_map", {"course.geojson"}, {}, false, false, 3,
+                               "コース図: course.geojson (3 本)"},
                       DropCase{"run_as_base", {"run.rvx"}, {0}, true, false, 0, "基準: run.rvx (2 点)"},
                       DropCase{"run_as_target", {"run.rvx"}, {1}, false, true, 0, "補正対象: run.rvx (2 点)"},
                       DropCase{"run_menu_dismissed", {"run.rvx"}, {-1}, false, false, 0, ""},

@@ -370,9 +370,9 @@ void TForm1::dropEvent(QDropEvent* event) {
   for (const QUrl& url : urls) {
     const QString path = url.isLocalFile() ? url.toLocalFile() : url.toDisplayString();
     const QString suffix = QFileInfo(path).suffix().toLower();
-    if (!url.isLocalFile() || (suffix != u"rvx" && suffix != u"pth")) {
-      ShowStatus(QStringLiteral("読み込めるのは .rvx と .pth のファイルです: %1").arg(path));
-    } else if (suffix == u"pth") {
+    if (!url.isLocalFile() || (suffix != u"rvx" && suffix != u"pth" && CourseFormatOf(path) == TCourseFormat::Pth)) {
+      ShowStatus(QStringLiteral("読み込めるのは .rvx、コース図 (.pth) と GPX / KML / GeoJSON のファイルです: %1").arg(path));
+    } else if (suffix != u"rvx") {
       OpenCourse(path);
     } else {
       switch (desktop_.ChooseFromMenu(this, at, {QStringLiteral("基準として読込"),

@@ -76,7 +76,8 @@ class TForm1 : public QWidget, public Ui::TForm1 {
   bool eventFilter(QObject* watched, QEvent* event) override;
   // Unsaved moves are asked about before the window goes.
   void closeEvent(QCloseEvent* event) override;
-  // Dropped files: .pth as the course map, .rvx as base or target.
+  // Dropped files: course maps (.pth and the other track tools' formats) as
+  // the course map, .rvx as base or target.
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
