@@ -37,6 +37,7 @@ using namespace velmora;
 namespace {
 
 const QString kRunDataFilter = QStringLiteral("走行データファイル|*.rvx");
+const QString kGpxFilter = QStringLiteral("GPX ファイル|*.gpx");
 const QString kCourseMapFilter =
     QStringLiteral("コース図|*.pth|GPX / KML / GeoJSON|*.gpx *.kml *.geojson *.json");
 
@@ -95,6 +96,7 @@ TForm1::TForm1(TDesktop& desktop, QWidget* parent) : QWidget(parent), desktop_(d
   SetUpDialog(OpenDialog2, TFileDialog::Kind::Open, "OpenDialog2", kRunDataFilter, desktop, this);
   SetUpDialog(SaveDialog1, TFileDialog::Kind::Save, "SaveDialog1", kRunDataFilter, desktop, this);
   SetUpDialog(OpenDialog3, TFileDialog::Kind::Open, "OpenDialog3", kCourseMapFilter, desktop, this);
+  SetUpDialog(SaveDialog2, TFileDialog::Kind::Save, "SaveDialog2", kGpxFilter, desktop, this);
 
   connect(ButtonLdBas, &QPushButton::clicked, this, [this] { RunCommand(&TForm1::ButtonLdBasClick); });
   connect(ButtonLdRvx, &QPushButton::clicked, this, [this] { RunCommand(&TForm1::ButtonLdRvxClick); });
@@ -107,6 +109,7 @@ TForm1::TForm1(TDesktop& desktop, QWidget* parent) : QWidget(parent), desktop_(d
   PaintBox1->OnPaint = [this] { PaintBox1Paint(); };
   SetUpMoveCommands();
   SetUpZoomCommands();
+  SetUpExportCommand();
 
   // The client area the designed panels give, centred on the screen.
   setAcceptDrops(true);
@@ -180,6 +183,7 @@ void TForm1::ShowState() {
                                                           SpeedButtonN}) {
     command->setEnabled(Unit1::TargetLoaded);
   }
+  ButtonExportGpx->setEnabled(Unit1::TargetLoaded || Unit1::BaseLoaded);
   UpdateMoveControls();
   UpdateZoomControls();
 }
@@ -295,17 +299,8 @@ void TForm1::ButtonSaveRvxClick() {
   // writing them would replace the file just named with another run.
   if (!Unit1::TargetLoaded) return;
   if (!SaveDialog1.Execute()) return;
-  const QString chosen = SaveDialog1.FileName;
-  const QString name = FromLocalPath(ChangeFileExt(LocalPath(chosen), ".rvx"));
-  SaveDialog1.FileName = name;
-  // The dialog asked only about the name typed; ask again for the one the
-  // new extension makes.
-  if (name != chosen && QFileInfo::exists(name) &&
-      !desktop_.AskYesNo(this, ApplicationTitle(),
-                         QStringLiteral("%1 は既に存在します。\n置き換えますか?")
-                             .arg(QFileInfo(name).fileName()))) {
-    return;
-  }
+  if (!TakeNameWithExtension(SaveDialog1, ".rvx")) return;
+  const QString name = SaveDialog1.FileName;
   // Another program may have written to the loaded file since: replacing it
   // would drop that without a word.
   const bool overLoaded = QFileInfo(name).absoluteFilePath() == targetPath_;
@@ -322,6 +317,17 @@ void TForm1::ButtonSaveRvxClick() {
   targetMoved_ = false;
   emit TargetSaved();
   Unit1::TargetHistory.Mark();
+}
+
+bool TForm1::TakeNameWithExtension(TFileDialog& dialog, const char* ext) {
+  const QString chosen = dialog.FileName;
+  const QString name = FromLocalPath(ChangeFileExt(LocalPath(chosen), ext));
+  dialog.FileName = name;
+  // The dialog asked only about the name typed; ask again for the one the
+  // new extension makes.
+  return name == chosen || !QFileInfo::exists(name) ||
+         desktop_.AskYesNo(this, ApplicationTitle(),
+                           QStringLiteral("%1 は既に存在します。\n置き換えますか?").arg(QFileInfo(name).fileName()));
 }
 
 // The arrows move the whole target one step over the ground; the base never

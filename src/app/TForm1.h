@@ -28,6 +28,7 @@ class TForm1 : public QWidget, public Ui::TForm1 {
   TFileDialog OpenDialog2;  // target
   TFileDialog SaveDialog1;  // corrected target
   TFileDialog OpenDialog3;  // course map
+  TFileDialog SaveDialog2;  // GPX export
 
   void ButtonLdBasClick();
   void ButtonLdRvxClick();
@@ -43,6 +44,7 @@ class TForm1 : public QWidget, public Ui::TForm1 {
   void ButtonRedoClick();
   // Back to the fitted view: ButtonFit, Home and a double-click.
   void ButtonFitClick();
+  void ButtonExportGpxClick();
 
   // Moves the target east-west, then north-south, as one step of its
   // history, and repaints; nothing without a loaded target.
@@ -108,6 +110,7 @@ class TForm1 : public QWidget, public Ui::TForm1 {
   // ButtonFit is live while zoomed; the surface shows a hand while it can
   // be dragged.
   void UpdateZoomControls();
+  void SetUpExportCommand();
   void LargerStep();
   void SmallerStep();
   // The offset read-out and the greying of the move, undo and redo buttons.
@@ -130,6 +133,11 @@ class TForm1 : public QWidget, public Ui::TForm1 {
   // Runs a load and repaints if it raises, before the error reaches the box.
   void RepaintIfItFails(const std::function<void()>& load);
 
+  // dialog.FileName under the extension ext (".rvx"), asking again before
+  // replacing a file the dialog did not ask about. False when the user
+  // declines.
+  bool TakeNameWithExtension(TFileDialog& dialog, const char* ext);
+
   // Before unsaved moves would be lost: asks, and saves if told to. True
   // when the caller may go on.
   bool MayDropTheTarget();
@@ -148,6 +156,7 @@ class TForm1 : public QWidget, public Ui::TForm1 {
   // The file a load or save is working on; an error box names it.
   QString fileInUse_;
   bool targetMoved_ = false;
+  QString gpxStart_;            // the export's start as typed last
   QString targetPath_;          // the target's file, absolute, as last loaded
   bool repaintPosted_ = false;  // a paint is asked for, after the queued input
   // The view extent projected onto PaintBox1, built once at each paint:
