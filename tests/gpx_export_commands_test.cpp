@@ -8,13 +8,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTimer>
 #include <cmath>
 #include <functional>
 
 #include "app/gpx_start_dialog.h"
 #include "exchange/course_exchange.h"
 #include "form_fixture.h"
+#include "modal_dialog.h"
 
 namespace velmora::testing {
 namespace {
@@ -34,22 +34,8 @@ std::string TextOf(const std::string& path) {
 
 class GpxExportTest : public FormFileTest {
  protected:
-  // Runs trigger; when the start dialog opens, answer fills it in and
-  // presses its buttons. Fails if it was not shown or stayed open.
   void WithStartDialog(const std::function<void()>& trigger, const std::function<void(TGpxStartDialog&)>& answer) {
-    bool shown = false;
-    QTimer::singleShot(0, [&] {
-      auto* dialog = qobject_cast<TGpxStartDialog*>(QApplication::activeModalWidget());
-      ASSERT_NE(dialog, nullptr);
-      shown = true;
-      answer(*dialog);
-      if (dialog->isVisible()) {
-        ADD_FAILURE() << "the dialog stayed open";
-        dialog->reject();
-      }
-    });
-    trigger();
-    EXPECT_TRUE(shown);
+    WithModalDialog<TGpxStartDialog>(trigger, answer);
   }
   static QPushButton* Button(TGpxStartDialog& dialog, QDialogButtonBox::StandardButton which) {
     return dialog.findChild<QDialogButtonBox*>()->button(which);

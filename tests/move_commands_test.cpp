@@ -17,6 +17,7 @@
 #include "correct/move.h"
 #include "correct/nudge.h"
 #include "form_fixture.h"
+#include "modal_dialog.h"
 #include "test_files.h"
 
 namespace velmora::testing {
@@ -52,19 +53,7 @@ class MoveCommandsTest : public FormFileTest {
   // Opens the typed-offset dialog with trigger, lets answer fill it in and
   // press its buttons, and fails if it is still open afterwards.
   void WithDialog(const std::function<void()>& trigger, const std::function<void(TMoveDialog&)>& answer) {
-    bool shown = false;
-    QTimer::singleShot(0, [&] {
-      auto* dialog = qobject_cast<TMoveDialog*>(QApplication::activeModalWidget());
-      ASSERT_NE(dialog, nullptr);
-      shown = true;
-      answer(*dialog);
-      if (dialog->isVisible()) {
-        ADD_FAILURE() << "the dialog stayed open";
-        dialog->reject();
-      }
-    });
-    trigger();
-    EXPECT_TRUE(shown);
+    WithModalDialog<TMoveDialog>(trigger, answer);
   }
   static void Type(TMoveDialog& dialog, const QString& east, const QString& north) {
     dialog.EditEast->setText(east);

@@ -4,9 +4,9 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/dialog_parts.h"
 #include "exchange/gpx_writer.h"
 
 TGpxStartDialog::TGpxStartDialog(const QString& text, QWidget* parent) : QDialog(parent) {
@@ -20,19 +20,9 @@ TGpxStartDialog::TGpxStartDialog(const QString& text, QWidget* parent) : QDialog
   auto* form = new QFormLayout;
   form->addRow(QStringLiteral("開始時刻:"), EditStart);
   auto* note = new QLabel(QStringLiteral("タイムゾーン付きの ISO 8601。空欄なら各点の時刻は書きません。"), this);
-  LabelError = new QLabel(this);
-  LabelError->setObjectName(QStringLiteral("LabelError"));
-  QPalette red = LabelError->palette();
-  red.setColor(QPalette::WindowText, QColor(0xFF, 0x00, 0x00));
-  LabelError->setPalette(red);
+  LabelError = NewErrorLabel(this);
   LabelError->setWordWrap(true);
-  LabelError->hide();
-
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("書出"));
-  buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("キャンセル"));
-  connect(buttons, &QDialogButtonBox::accepted, this, &TGpxStartDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &TGpxStartDialog::reject);
+  auto* buttons = NewOkCancel(this, QStringLiteral("書出"));
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);

@@ -4,9 +4,9 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/dialog_parts.h"
 #include "correct/move.h"
 
 using velmora::Extended;
@@ -26,18 +26,8 @@ TMoveDialog::TMoveDialog(QWidget* parent) : QDialog(parent) {
   form->addRow(QStringLiteral("北へ (m):"), EditNorth);
 
   auto* note = new QLabel(QStringLiteral("西・南へは負の数 (例: -7.3)。小数点は「.」、空欄は 0。"), this);
-  LabelError = new QLabel(this);
-  LabelError->setObjectName(QStringLiteral("LabelError"));
-  QPalette red = LabelError->palette();
-  red.setColor(QPalette::WindowText, QColor(0xFF, 0x00, 0x00));
-  LabelError->setPalette(red);
-  LabelError->hide();
-
-  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("移動"));
-  buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("キャンセル"));
-  connect(buttons, &QDialogButtonBox::accepted, this, &TMoveDialog::accept);
-  connect(buttons, &QDialogButtonBox::rejected, this, &TMoveDialog::reject);
+  LabelError = NewErrorLabel(this);
+  auto* buttons = NewOkCancel(this, QStringLiteral("移動"));
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(form);
