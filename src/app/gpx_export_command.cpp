@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QKeySequence>
 #include <QLineEdit>
+#include <QLocale>
 #include <QPushButton>
 
 #include "app/TForm1.h"
@@ -34,5 +35,5 @@ void TForm1::ButtonExportGpxClick() {
   const QString name = SaveDialog2.FileName;
   fileInUse_ = name;
   ExportTrackGpx(name, track, startDialog.Start());
-  ShowStatus(QStringLiteral("GPX に書き出しました: %1 (%2 点)").arg(name).arg(track.Count));
+  ShowStatus(QStringLiteral("GPX に書き出しました: %1 (%2 点)").arg(name, QLocale().toString(static_cast<qlonglong>(track.Count))));
 }

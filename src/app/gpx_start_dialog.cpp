@@ -14,7 +14,7 @@ TGpxStartDialog::TGpxStartDialog(const QString& text, QWidget* parent) : QDialog
   setObjectName(QStringLiteral("GpxStartDialog"));
   EditStart = new QLineEdit(text, this);
   EditStart->setObjectName(QStringLiteral("EditStart"));
-  EditStart->setPlaceholderText(QStringLiteral("2026-12-15T09:00:00+09:00"));
+  EditStart->setPlaceholderText(QStringLiteral("例: 2026-12-15T09:00:00+09:00"));
   EditStart->setMinimumWidth(240);
 
   auto* form = new QFormLayout;
