@@ -63,6 +63,13 @@ void SummaryReporter::Finalize() {
   std::fprintf(out, "| Benchmark | Records | velmora | Floor | Ratio | Limit | Met |\n");
   std::fprintf(out, "|---|---|---|---|---|---|---|\n");
   for (const Row& row : rows_) {
+    const double bound = Counter(row.counters, "bound_ms");
+    if (bound >= 0) {
+      // A time with a fixed bound rather than a floor.
+      std::fprintf(out, "| %s | %s | %.3f ms | %.0f ms bound | %.2f | 1.00 | %s |\n", row.name.c_str(),
+                   row.records.c_str(), row.timeMs, bound, row.timeMs / bound, row.timeMs <= bound ? "yes" : "no");
+      continue;
+    }
     const double ratio = Counter(row.counters, "ratio");
     const double limit = Counter(row.counters, "limit");
     if (ratio < 0 || limit < 0) continue;
@@ -78,6 +85,12 @@ void SummaryReporter::Finalize() {
     }
     std::fprintf(out, "| %s | %s | %s | %s | %.2f | %.2f | %s |\n", row.name.c_str(), row.records.c_str(), velmora,
                  floor, ratio, limit, ratio <= limit ? "yes" : "no");
+  }
+  for (const Row& row : rows_) {
+    if (Counter(row.counters, "median_cm") < 0) continue;
+    std::fprintf(out, "\n%s at %s + %s fixes: %.1f ms, offset %.3f m east %.3f m north, residual median %.1f cm.\n",
+                 row.name.c_str(), row.records.c_str(), row.records.c_str(), row.timeMs,
+                 Counter(row.counters, "east_m"), Counter(row.counters, "north_m"), Counter(row.counters, "median_cm"));
   }
   for (const Row& row : rows_) {
     const double frames = Counter(row.counters, "frames_60Hz");

@@ -33,6 +33,7 @@
 #include "app/paint_box.h"
 #include "app/run_file_save.h"
 #include "app/unit1.h"
+#include "align/align.h"
 #include "bench/generated_run.h"
 #include "bench/summary_reporter.h"
 #include "correct/move_history.h"
@@ -618,6 +619,38 @@ void BM_PeakMemory(benchmark::State& state) {
   state.counters["limit"] = 1;
 }
 
+// --- 6. Automatic alignment ------------------------------------------------
+
+// The fit of a target onto its base, both of count fixes: the target is the
+// generated run moved 7.2 m east and 3.1 m south, so the fit must come back
+// with about 7.2 m west and 3.1 m north. Loading is not timed.
+constexpr double kAlignBoundMs = 250;
+
+void BM_Align(benchmark::State& state) {
+  const std::int64_t count = state.range(0);
+  TLapDtRec base, target;
+  bool loaded = false;
+  LoadTrack(RunFile(count), base, loaded);
+  LoadTrack(RunFile(count, true), target, loaded);
+  TAlignResult fit;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    fit = AlignTarget(base, target, base.Data[0].Lat());
+    state.SetIterationTime(Seconds(Clock::now() - start));
+  }
+  // Its laps lie up to 1.5 m apart, so the line they share is only known to
+  // some centimetres; the accuracy itself is the tests' business.
+  if (!fit.Found || std::fabs(static_cast<double>(fit.East) + 7.2) > 0.25 ||
+      std::fabs(static_cast<double>(fit.North) - 3.1) > 0.25) {
+    state.SkipWithError("the fit did not find the offset");
+    return;
+  }
+  state.counters["east_m"] = static_cast<double>(fit.East);
+  state.counters["north_m"] = static_cast<double>(fit.North);
+  state.counters["median_cm"] = fit.MedianCm;
+  if (count == k1M) state.counters["bound_ms"] = kAlignBoundMs;
+}
+
 void Smaller(benchmark::internal::Benchmark* b) {
   for (std::int64_t n : {k10k, k100k, k1M}) b->Arg(n);
 }
@@ -640,6 +673,7 @@ BENCHMARK_CAPTURE(BM_History, Undo100, HistoryOp::Undo, 100)->Arg(k1M)->UseManua
 BENCHMARK_CAPTURE(BM_History, Redo100, HistoryOp::Redo, 100)->Arg(k1M)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_History, Undo1000, HistoryOp::Undo, 1000)->Arg(k1M)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_History, Redo1000, HistoryOp::Redo, 1000)->Arg(k1M)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Align)->Apply(Smaller)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeakMemory)->Arg(k8M)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

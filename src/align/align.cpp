@@ -15,10 +15,17 @@ namespace {
 using align::PlanePt;
 
 constexpr std::size_t kMinFixes = 10;
-constexpr std::size_t kCoarseSample = 512;   // fixes scored per offset in the coarse search
+constexpr std::size_t kCoarseSample = 384;   // fixes scored per offset in the coarse search
 constexpr std::size_t kStarts = 4;           // coarse offsets refined to the end of the first stage
-constexpr std::size_t kFirstSample = 1500;   // fixes of the first stage
-constexpr std::size_t kFinalSample = 24000;  // fixes of the final refinement: noise averages to millimetres
+constexpr std::size_t kFirstSample = 800;    // fixes of the first stage
+constexpr std::size_t kSettleSample = 3000;  // fixes the final refinement settles with
+constexpr std::size_t kFinalSample = 8000;   // fixes of its last steps: noise averages to millimetres
+// The target is read at most this many fixes: plenty for every sample above.
+constexpr std::int64_t kTargetFixes = 1 << 17;
+// The base's line is read at most about this many fixes: a run longer than
+// that goes over the same ground again and again, and every few fixes of it
+// still draw the line to well under a fix's noise.
+constexpr std::int64_t kBaseFixes = 1 << 18;
 constexpr double kMinUsedShare = 0.2;
 // Least curvature per fix of the cost in its flattest direction; a bent
 // stretch gives about 0.5, a straight one 0.
@@ -71,8 +78,8 @@ TAlignResult AlignTarget(const TLapDtRec& base, const TLapDtRec& target, Extende
   if (!std::isfinite(phi0) || std::fabs(phi0) >= 90) return result;
   const align::Plane plane = align::PlaneForBase(base, refLat);
   if (!plane.Valid()) return result;
-  const align::PlaneRun baseRun = plane.Project(base);
-  const align::PlaneRun targetRun = plane.Project(target);
+  const align::PlaneRun baseRun = plane.Project(base, std::max<std::int64_t>(1, base.Count / kBaseFixes));
+  const align::PlaneRun targetRun = plane.Project(target, std::max<std::int64_t>(1, target.Count / kTargetFixes));
   if (baseRun.pts.size() < 2 || targetRun.pts.size() < kMinFixes) return result;
 
   const align::SegmentGrid grid(baseRun);
@@ -84,15 +91,17 @@ TAlignResult AlignTarget(const TLapDtRec& base, const TLapDtRec& target, Extende
   align::Refined best;
   bool any = false;
   for (const PlanePt& start : coarse.offsets) {
-    const align::Refined r = align::Refine(grid, first, start, 3 * coarse.cell, 60);
+    const align::Refined r = align::Refine(grid, first, start, 3 * coarse.cell, 20, false, 1e-3);
     if (!any || r.cost < best.cost) {
       best = r;
       any = true;
     }
   }
   if (!any) return result;
+  const align::Refined settled =
+      align::Refine(grid, Thin(targetRun.pts, kSettleSample), best.offset, std::max(3 * best.cutoff, 2.0), 20, true, 1e-3);
   const std::vector<PlanePt> final = Thin(targetRun.pts, kFinalSample);
-  const align::Refined fit = align::Refine(grid, final, best.offset, std::max(best.cutoff, 0.5), 30);
+  const align::Refined fit = align::Refine(grid, final, settled.offset, settled.cutoff, 2, true, 1e-4);
 
   const double share = static_cast<double>(fit.used) / static_cast<double>(final.size());
   if (fit.used < kMinFixes || share < kMinUsedShare || fit.weakest < kMinWeakest) return result;

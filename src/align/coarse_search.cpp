@@ -10,8 +10,8 @@ namespace {
 
 constexpr int kMargin = 3;            // raster cells around the base's box
 constexpr float kTruncate = 2.0f;     // a fix further than this (cells) from the base scores this
-constexpr double kMaxFineCells = 1024;
-constexpr double kMaxSearchCells = 40000;  // offsets scored at the top level
+constexpr double kMaxFineCells = 512;
+constexpr double kMaxSearchCells = 12000;  // offsets scored at the top level
 constexpr std::size_t kCarried = 24;       // offsets carried from level to level
 constexpr int kChildReach = 4;             // finer offsets tried around each carried one
 

@@ -29,14 +29,16 @@ bool Plane::Valid() const {
          metresPerDegLon_ > 0;
 }
 
-PlaneRun Plane::Project(const TLapDtRec& track) const {
+PlaneRun Plane::Project(const TLapDtRec& track, std::int64_t stride) const {
   PlaneRun run;
   const std::int64_t count = std::min<std::int64_t>(track.Count, static_cast<std::int64_t>(track.Data.size()));
-  run.pts.reserve(static_cast<std::size_t>(count));
-  run.breakBefore.reserve(static_cast<std::size_t>(count));
+  run.pts.reserve(static_cast<std::size_t>(count / stride + 1));
+  run.breakBefore.reserve(static_cast<std::size_t>(count / stride + 1));
   bool gap = true;
-  for (std::int64_t i = 0; i < count; ++i) {
+  for (std::int64_t i = 0; i < count; i += stride) {
     const TRunDtRec& rec = track.Data[static_cast<std::size_t>(i)];
+    // The hardware's prefetch does not run far enough ahead on its own.
+    __builtin_prefetch(&rec + 16 * stride);
     const Extended x = (rec.Lon() - lon0_) * metresPerDegLon_;
     const Extended y = (rec.Lat() - lat0_) * metresPerDegLat_;
     // Far beyond any earthly distance means a broken fix, as does NaN.

@@ -40,7 +40,9 @@ class Plane {
   Plane(Extended refLat, Extended lat0, Extended lon0);
 
   bool Valid() const;
-  PlaneRun Project(const TLapDtRec& track) const;
+  // Every stride-th fix of the track (a break where a skipped or
+  // non-finite fix was is kept only for stride 1).
+  PlaneRun Project(const TLapDtRec& track, std::int64_t stride = 1) const;
 
   // The plane shift (x, y) as metres of a typed move of a track whose first
   // fix lies at latitude phi0: east first at phi0's scale, then north.

@@ -21,10 +21,20 @@ double Median(std::vector<double>& v) {
   return v[v.size() / 2];
 }
 
+// The fix's distance from the line: from the nearest segment while looking
+// for the basin, from the mean of the passes when settling in it.
+bool Measure(const SegmentGrid& grid, PlanePt p, double radius, bool meanLine, Across& out) {
+  if (meanLine) return grid.FindAcross(p, radius, out);
+  Nearest n;
+  if (!grid.Find(p, radius, n)) return false;
+  out = {n.dist, n.ux, n.uy};
+  return true;
+}
+
 }  // namespace
 
 Refined Refine(const SegmentGrid& grid, const std::vector<PlanePt>& fixes, PlanePt offset, double cutoff,
-               int maxIterations) {
+               int maxIterations, bool meanLine, double settle) {
   Refined out;
   std::vector<double> used;
   used.reserve(fixes.size());
@@ -33,7 +43,7 @@ Refined Refine(const SegmentGrid& grid, const std::vector<PlanePt>& fixes, Plane
     used.clear();
     for (const PlanePt& f : fixes) {
       Across n;
-      if (!grid.FindAcross({f.x + offset.x, f.y + offset.y}, cutoff, n)) continue;
+      if (!Measure(grid, {f.x + offset.x, f.y + offset.y}, cutoff, meanLine, n)) continue;
       const double dist = std::fabs(n.offset);
       if (dist >= cutoff) continue;
       used.push_back(dist);
@@ -64,7 +74,7 @@ Refined Refine(const SegmentGrid& grid, const std::vector<PlanePt>& fixes, Plane
     const std::vector<double> distances = used;
     const double sigma = 1.4826 * Median(used);
     const double next = std::max(kMinCutoff, std::min(kCutoffSigmas * sigma, cutoff));
-    const bool settled = std::hypot(dx, dy) < 1e-5 && next > cutoff * 0.99;
+    const bool settled = std::hypot(dx, dy) < settle && next > cutoff * 0.99;
     cutoff = next;
     used = distances;
     if (settled) break;
@@ -76,7 +86,7 @@ Refined Refine(const SegmentGrid& grid, const std::vector<PlanePt>& fixes, Plane
   double cost = 0, a11 = 0, a12 = 0, a22 = 0, weights = 0;
   for (const PlanePt& f : fixes) {
     Across n;
-    if (!grid.FindAcross({f.x + offset.x, f.y + offset.y}, std::max(cutoff, 1.0), n)) {
+    if (!Measure(grid, {f.x + offset.x, f.y + offset.y}, std::max(cutoff, 1.0), meanLine, n)) {
       cost += 1;
       continue;
     }

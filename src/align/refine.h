@@ -18,9 +18,11 @@ struct Refined {
   std::vector<double> usedDistances;
 };
 
-// Starts at offset with fixes counting out to cutoff, and iterates until the
-// offset settles. maxIterations bounds the work.
+// Starts at offset with fixes counting out to cutoff, and iterates until a
+// step moves the offset less than settle (metres). maxIterations bounds the
+// work. Distances are to the nearest segment, or with meanLine to the mean
+// of the base's passes (slower, and free of the pull of its noise).
 Refined Refine(const SegmentGrid& grid, const std::vector<PlanePt>& fixes, PlanePt offset, double cutoff,
-               int maxIterations);
+               int maxIterations, bool meanLine, double settle);
 
 }  // namespace velmora::align

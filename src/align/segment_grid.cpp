@@ -61,6 +61,13 @@ SegmentGrid::SegmentGrid(const PlaneRun& run) : pts_(run.pts) {
       for (std::int64_t x = x0; x <= x1; ++x) fn(y * nx_ + x);
   };
   const std::size_t cells = static_cast<std::size_t>(nx_ * ny_);
+  ownCell_.assign(n, 0);
+  for (const std::uint32_t s : segments_) {
+    const PlanePt a = pts_[s];
+    const std::int64_t x = std::clamp<std::int64_t>(static_cast<std::int64_t>((a.x - originX_) / cell_), 0, nx_ - 1);
+    const std::int64_t y = std::clamp<std::int64_t>(static_cast<std::int64_t>((a.y - originY_) / cell_), 0, ny_ - 1);
+    ownCell_[s] = static_cast<std::uint32_t>(y * nx_ + x);
+  }
   std::vector<std::uint32_t> count(cells + 1, 0);
   for (const std::uint32_t s : segments_) {
     forCells(s, [&](std::int64_t c) {
@@ -159,7 +166,7 @@ bool SegmentGrid::FindAcross(PlanePt p, double radius, Across& out) const {
   const double t = (p.x - a.x) * dx + (p.y - a.y) * dy;
   const PlanePt q{a.x + t * dx, a.y + t * dy};
   const double reach = std::max(1.5 * medianStep_, 2.0);
-  const double band = std::max(1.5 * radius, 1.0);
+  const double band = std::clamp(1.5 * radius, 1.0, 2.5);
 
   // Least squares y = c0 + c1 x + c2 x^2 over the base fixes near q.
   double s0 = 0, s1 = 0, s2 = 0, s3 = 0, s4 = 0, t0 = 0, t1 = 0, t2 = 0;
@@ -175,11 +182,8 @@ bool SegmentGrid::FindAcross(PlanePt p, double radius, Across& out) const {
       for (std::uint32_t k = start_[c]; k < start_[c + 1]; ++k) {
         // Each segment stands for its first fix; a fix that starts segments
         // in two cells is counted only in the cell it lies in.
+        if (ownCell_[items_[k]] != static_cast<std::uint32_t>(c)) continue;
         const PlanePt f = pts_[items_[k]];
-        if (static_cast<std::int64_t>((f.x - originX_) / cell_) != cx ||
-            static_cast<std::int64_t>((f.y - originY_) / cell_) != cy) {
-          continue;
-        }
         const double fx = (f.x - q.x) * dx + (f.y - q.y) * dy;
         const double fy = (f.x - q.x) * nx + (f.y - q.y) * ny;
         if (std::fabs(fx) > reach || std::fabs(fy) > band) continue;

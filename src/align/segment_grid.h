@@ -41,7 +41,7 @@ class SegmentGrid {
  private:
   // A cell keeps at most this many segments: many laps over the same
   // ground add nothing but time once a handful of them are in.
-  static constexpr std::uint32_t kCellCap = 24;
+  static constexpr std::uint32_t kCellCap = 16;
 
   const std::vector<PlanePt>& pts_;
   std::vector<std::uint32_t> segments_;  // index of each segment's first fix
@@ -51,6 +51,7 @@ class SegmentGrid {
   std::int64_t nx_ = 0, ny_ = 0;
   std::vector<std::uint32_t> start_;  // nx*ny+1 offsets into items_
   std::vector<std::uint32_t> items_;  // segment first-fix indices, by cell
+  std::vector<std::uint32_t> ownCell_;  // by first-fix index: the cell that fix lies in
 };
 
 }  // namespace velmora::align
