@@ -8,7 +8,7 @@
 #include <limits>
 #include <string>
 
-#include "correct/nudge.h"
+#include "common/ground.h"
 #include "driven_run.h"
 
 namespace velmora {
@@ -34,8 +34,8 @@ double GroundError(const TLapDtRec& target, const TAlignResult& fit, const PairC
   const Extended perDegLat = Pi * EarthRadius / 180;
   const Extended trueLat = -c.north / perDegLat;
   const Extended trueLon = -c.east / (perDegLat * std::cos(static_cast<Extended>(c.lat) / 180 * Pi));
-  const Extended movedLon = LonStepDegrees(target.Data[0].Lat(), fit.East);
-  const Extended movedLat = LatStepDegrees(fit.North);
+  const Extended movedLon = LonDegreesOf(target.Data[0].Lat(), fit.East);
+  const Extended movedLat = LatDegreesOf(fit.North);
   const Extended errNorth = (movedLat - trueLat) * perDegLat;
   const Extended errEast = (movedLon - trueLon) * perDegLat * std::cos(static_cast<Extended>(c.lat) / 180 * Pi);
   return static_cast<double>(std::hypot(errEast, errNorth));

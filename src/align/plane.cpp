@@ -1,5 +1,7 @@
 #include "align/plane.h"
 
+#include "common/ground.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -59,8 +61,7 @@ void Plane::MoveMetres(Extended x, Extended y, Extended phi0, Extended& east, Ex
   const Extended dLon = x / metresPerDegLon_;
   const Extended dLat = y / metresPerDegLat_;
   // Inverse of the step conversion the move applies: d / (k * pi) * 180.
-  const Extended k = std::cos(phi0 / 180 * Pi) * EarthRadius;
-  east = dLon / 180 * (k * Pi);
+  east = dLon / 180 * (MetresPerRadianOfLon(phi0) * Pi);
   north = dLat / 180 * (EarthRadius * Pi);
 }
 
