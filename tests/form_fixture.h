@@ -168,10 +168,7 @@ class FormTest : public ::testing::Test {
   }
 
   // The target slot's records as bytes.
-  static Bytes SlotBytes() {
-    const auto* begin = reinterpret_cast<const std::uint8_t*>(Unit1::TargetTrack.Data.data());
-    return Bytes(begin, begin + Unit1::TargetTrack.Count * TRunDtRec::kSize);
-  }
+  static Bytes SlotBytes() { return TrackBytes(Unit1::TargetTrack); }
 
   // The pixel of a point under the view the last paint left; none where the
   // point has none.

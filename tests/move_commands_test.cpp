@@ -18,6 +18,7 @@
 #include "correct/nudge.h"
 #include "form_fixture.h"
 #include "modal_dialog.h"
+#include "move_dialog_driver.h"
 #include "test_files.h"
 
 namespace velmora::testing {
@@ -62,14 +63,7 @@ class MoveCommandsTest : public FormFileTest {
   static QPushButton* Ok(TMoveDialog& dialog) {
     return dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
   }
-  void TypeOffset(const QString& east, const QString& north) {
-    WithDialog([&] { form->ButtonMove->click(); },
-               [&](TMoveDialog& dialog) {
-                 Type(dialog, east, north);
-                 Ok(dialog)->click();
-               });
-    QCoreApplication::processEvents();  // the repaint comes after the queued input
-  }
+  void TypeOffset(const QString& east, const QString& north) { testing::TypeOffset(*form, east, north); }
 
   // A key pressed and released with the focus where it is, as the keyboard
   // delivers it to the active window.

@@ -72,6 +72,11 @@ Bytes RecordsToBytes(const std::vector<TRunDtRec>& records) {
   return bytes;
 }
 
+Bytes TrackBytes(const TLapDtRec& track) {
+  const auto* begin = reinterpret_cast<const std::uint8_t*>(track.Data.data());
+  return Bytes(begin, begin + track.Count * TRunDtRec::kSize);
+}
+
 std::vector<TRunDtRec> BoxRun(Extended lat0, Extended lat1, Extended lon0, Extended lon1, int perSide) {
   std::vector<TRunDtRec> records;
   int index = 0;

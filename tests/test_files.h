@@ -40,6 +40,8 @@ Bytes ReadBytes(const std::string& path);
 TRunDtRec MakeRecord(int index, Extended lat, Extended lon, double timeDays = 0.001, Extended dist = 1.5L,
                      Extended speed = 40, Extended alt = 12);
 Bytes RecordsToBytes(const std::vector<TRunDtRec>& records);
+// The slot's valid records as the file would hold them.
+Bytes TrackBytes(const TLapDtRec& track);
 
 // Five fixes round a square of about 180 x 110 m near 35 N, 139 E, back at
 // the start.

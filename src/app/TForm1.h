@@ -38,6 +38,7 @@ class TForm1 : public QWidget, public Ui::TForm1 {
   void SpeedButtonSClick();
   void SpeedButtonNClick();
   void ButtonPathClick();
+  void ButtonAutoClick();
   void PaintBox1Paint();
   void ButtonMoveClick();
   void ButtonUndoClick();
@@ -113,7 +114,8 @@ class TForm1 : public QWidget, public Ui::TForm1 {
   void SetUpExportCommand();
   void LargerStep();
   void SmallerStep();
-  // The offset read-out and the greying of the move, undo and redo buttons.
+  // The offset read-out and the greying of the move, undo, redo and
+  // automatic alignment buttons.
   void UpdateMoveControls();
   // Each arrow's tooltip names its direction and the selected step.
   void UpdateArrowHints();

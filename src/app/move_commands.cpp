@@ -1,6 +1,6 @@
-// The target's moves beyond the four arrows: the typed offset, undo and
-// redo, the keyboard, the read-out of the offset so far and the arrows'
-// tooltips.
+// The target's moves beyond the four arrows: the typed offset, the
+// automatic alignment, undo and redo, the keyboard, the read-out of the
+// offset so far and the arrows' tooltips.
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QGuiApplication>
@@ -11,8 +11,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "align/align.h"
 #include "app/TForm1.h"
+#include "app/application.h"
 #include "app/move_dialog.h"
+#include "app/status_text.h"
 #include "app/unit1.h"
 #include "correct/nudge.h"
 
@@ -40,6 +43,7 @@ void TForm1::SetUpMoveCommands() {
   connect(ButtonMove, &QPushButton::clicked, this, [this] { RunCommand(&TForm1::ButtonMoveClick); });
   connect(ButtonUndo, &QPushButton::clicked, this, [this] { RunCommand(&TForm1::ButtonUndoClick); });
   connect(ButtonRedo, &QPushButton::clicked, this, [this] { RunCommand(&TForm1::ButtonRedoClick); });
+  connect(ButtonAuto, &QPushButton::clicked, this, [this] { RunCommand(&TForm1::ButtonAutoClick); });
 
   // Held down, an arrow goes on moving at the keyboard's repeat rate.
   const int rate = QGuiApplication::styleHints()->keyboardAutoRepeatRate();
@@ -62,6 +66,7 @@ void TForm1::SetUpMoveCommands() {
   key(QKeySequence(Qt::CTRL | Qt::Key_Z), &TForm1::ButtonUndoClick);
   key(QKeySequence(Qt::CTRL | Qt::Key_Y), &TForm1::ButtonRedoClick);
   key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), &TForm1::ButtonRedoClick);
+  key(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A), &TForm1::ButtonAutoClick);
 
   connect(ComboBox1, &QComboBox::currentIndexChanged, this, [this] { UpdateArrowHints(); });
   UpdateArrowHints();
@@ -89,6 +94,21 @@ void TForm1::ButtonMoveClick() {
   MoveTargetBy(dialog.EastMetres(), dialog.NorthMetres());
 }
 
+// Lays the target on the base as one typed offset of the fitted metres, so
+// it is one undo step and adds to the read-out like any other move.
+void TForm1::ButtonAutoClick() {
+  if (!Unit1::BaseLoaded || !Unit1::TargetLoaded) return;
+  const TAlignResult fit = AlignTarget(Unit1::BaseTrack, Unit1::TargetTrack, Unit1::RefLat);
+  if (!fit.Found) {
+    desktop_.ShowError(this, ApplicationTitle(),
+                       QStringLiteral("自動で重ねられませんでした。基準と補正対象に同じ形の部分が見つかりません。"
+                                      "補正対象は動かしていません。"));
+    return;
+  }
+  MoveTargetBy(fit.East, fit.North);
+  ShowStatus(AlignStatusText(fit));
+}
+
 void TForm1::ButtonUndoClick() {
   if (!Unit1::TargetLoaded || !Unit1::TargetHistory.CanUndo()) return;
   Unit1::TargetHistory.Undo(Unit1::TargetTrack);
@@ -113,6 +133,7 @@ void TForm1::UpdateMoveControls() {
   LabelOffset->setText(Unit1::TargetLoaded ? OffsetText(Unit1::TargetHistory.EastMetres(), Unit1::TargetHistory.NorthMetres())
                                     : QString());
   ButtonMove->setEnabled(Unit1::TargetLoaded);
+  ButtonAuto->setEnabled(Unit1::BaseLoaded && Unit1::TargetLoaded);
   ButtonUndo->setEnabled(Unit1::TargetLoaded && Unit1::TargetHistory.CanUndo());
   ButtonRedo->setEnabled(Unit1::TargetLoaded && Unit1::TargetHistory.CanRedo());
 }

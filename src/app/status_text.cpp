@@ -28,6 +28,12 @@ QString RefusalText(const TLoadOutcome& outcome, const QString& path) {
   return QString();
 }
 
+QString AlignStatusText(const velmora::TAlignResult& fit) {
+  return QString::asprintf("自動: 東 %+.2f m  北 %+.2f m  残差 中央値 %.1f cm  90%%点 %.1f cm  使用 %.0f%%",
+                           static_cast<double>(fit.East), static_cast<double>(fit.North), fit.MedianCm, fit.P90Cm,
+                           fit.UsedShare * 100);
+}
+
 QString LoadedRunText(const QString& role, const QString& fileName, std::int64_t records) {
   return QStringLiteral("%1: %2 (%3 点)").arg(role, fileName, QLocale().toString(static_cast<qlonglong>(records)));
 }
