@@ -13,6 +13,14 @@ double SegmentLength(const std::vector<PlanePt>& pts, std::uint32_t i) {
   return std::hypot(pts[i + 1].x - pts[i].x, pts[i + 1].y - pts[i].y);
 }
 
+// splitmix64: cheap, and the same choice on every run.
+std::uint64_t NextRandom(std::uint64_t x) {
+  x += 0x9E3779B97F4A7C15ull;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  return x ^ (x >> 31);
+}
+
 }  // namespace
 
 SegmentGrid::SegmentGrid(const PlaneRun& run) : pts_(run.pts) {
@@ -77,10 +85,23 @@ SegmentGrid::SegmentGrid(const PlaneRun& run) : pts_(run.pts) {
   start_.assign(cells + 1, 0);
   for (std::size_t c = 0; c < cells; ++c) start_[c + 1] = start_[c] + count[c];
   items_.resize(start_[cells]);
+  // A full cell keeps a uniform random choice of the segments through it
+  // (reservoir sampling), not the first ones: a run that lays lap after lap
+  // on the same ground would otherwise keep only its first laps' lines, and
+  // their mean is not the session's.
   std::fill(count.begin(), count.end(), 0);
+  std::uint64_t random = 0x2545F4914F6CDD1Dull;
   for (const std::uint32_t s : segments_) {
     forCells(s, [&](std::int64_t c) {
-      if (count[c] < start_[c + 1] - start_[c]) items_[start_[c] + count[c]++] = s;
+      const std::uint32_t seen = count[c]++;
+      const std::uint32_t slots = start_[c + 1] - start_[c];
+      if (seen < slots) {
+        items_[start_[c] + seen] = s;
+        return;
+      }
+      random = NextRandom(random);
+      const std::uint64_t pick = random % (std::uint64_t{seen} + 1);
+      if (pick < slots) items_[start_[c] + pick] = s;
     });
   }
 }
