@@ -7,6 +7,7 @@
 #include "align/align.h"
 #include "correct/move.h"
 #include "driven_run.h"
+#include "table_row.h"
 #include "program_run.h"
 #include "test_files.h"
 
@@ -52,7 +53,9 @@ TEST_F(AlignBatch, WritesTheMovedTargetAndPrintsTheFit) {
     const std::size_t at = i % TRunDtRec::kSize;
     const bool coordinate = (at >= TRunDtRec::kLatOffset && at < TRunDtRec::kLatOffset + 10) ||
                             (at >= TRunDtRec::kLonOffset && at < TRunDtRec::kLonOffset + 10);
-    if (!coordinate) ASSERT_EQ(written[i], original[i]) << "byte " << i;
+    if (!coordinate) {
+      ASSERT_EQ(written[i], original[i]) << "byte " << i;
+    }
   }
   EXPECT_TRUE(run.out.contains(QString::asprintf("東 %+.2f m", static_cast<double>(fit.East)))) << run.out.toStdString();
   EXPECT_TRUE(run.out.contains(QString::asprintf("北 %+.2f m", static_cast<double>(fit.North))));
@@ -95,7 +98,7 @@ const FailCase kFails[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, AlignBatchFails, ::testing::ValuesIn(kFails),
-                         [](const ::testing::TestParamInfo<FailCase>& info) { return std::string(info.param.name); });
+                         testing::RowName<FailCase>);
 
 }  // namespace
 }  // namespace velmora::testing

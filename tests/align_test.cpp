@@ -10,6 +10,7 @@
 
 #include "common/ground.h"
 #include "driven_run.h"
+#include "table_row.h"
 
 namespace velmora {
 namespace {
@@ -98,7 +99,7 @@ const PairCase kPairs[] = {
 // clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Generated, AlignPairs, ::testing::ValuesIn(kPairs),
-                         [](const ::testing::TestParamInfo<PairCase>& info) { return std::string(info.param.name); });
+                         testing::RowName<PairCase>);
 
 }  // namespace
 }  // namespace velmora
@@ -163,7 +164,7 @@ TEST_P(AlignNoFit, SaysSo) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AlignNoFit, ::testing::ValuesIn(kNoFit),
-                         [](const ::testing::TestParamInfo<NoFitCase>& info) { return std::string(info.param.name); });
+                         testing::RowName<NoFitCase>);
 
 TEST(Align, SkipsNonFiniteFixes) {
   TLapDtRec base = Driven(Course::Lobed, 10, 47, 8, 1);
