@@ -460,16 +460,21 @@ struct PaintFloor {
   }
 };
 
+// The window's surface once both runs are in; nullptr, with the benchmark
+// skipped, when they did not load.
+TPaintBox* LoadedSurface(benchmark::State& state, const LoadedWindow& window) {
+  if (window.Ready(state.range(0))) return window.form->PaintBox1;
+  state.SkipWithError("the runs did not load");
+  return nullptr;
+}
+
 // A paint with nothing to reuse, as after a load: the layers are dropped
 // before each, untimed.
 void BM_FirstPaint(benchmark::State& state) {
   const std::int64_t count = state.range(0);
   LoadedWindow window(count);
-  if (!window.Ready(count)) {
-    state.SkipWithError("the runs did not load");
-    return;
-  }
-  TPaintBox* box = window.form->PaintBox1;
+  TPaintBox* box = LoadedSurface(state, window);
+  if (!box) return;
   const TProjection projection(Unit1::ViewExtent, Unit1::RefLat, box->width(), box->height());
   PaintFloor floor;
   std::size_t segments = 0;
@@ -497,11 +502,8 @@ void BM_FirstPaint(benchmark::State& state) {
 void BM_RepaintAfterNudge(benchmark::State& state) {
   const std::int64_t count = state.range(0);
   LoadedWindow window(count);
-  if (!window.Ready(count)) {
-    state.SkipWithError("the runs did not load");
-    return;
-  }
-  TPaintBox* box = window.form->PaintBox1;
+  TPaintBox* box = LoadedSurface(state, window);
+  if (!box) return;
   testing::PaintCounter counter(box);
   const int stepIndex = window.form->ComboBox1->currentIndex();
   bool east = true;
@@ -529,11 +531,8 @@ void BM_RepaintAfterNudge(benchmark::State& state) {
 void NudgeAndRepaint(benchmark::State& state, long double zoom) {
   const std::int64_t count = state.range(0);
   LoadedWindow window(count);
-  if (!window.Ready(count)) {
-    state.SkipWithError("the runs did not load");
-    return;
-  }
-  TPaintBox* box = window.form->PaintBox1;
+  TPaintBox* box = LoadedSurface(state, window);
+  if (!box) return;
   if (zoom > 1) {
     const TProjection fit(Unit1::ViewExtent, Unit1::RefLat, box->width(), box->height());
     TPixel at;

@@ -99,7 +99,9 @@ TEST_P(SaveKeeps, NewBytesUnderEveryNameAndNothingLeftBehind) {
   for (const auto& entry : std::filesystem::directory_iterator(folder)) entries.push_back(entry.path().filename());
   std::sort(entries.begin(), entries.end());
   EXPECT_EQ(entries, names);
-  if (c.setup == Setup::ModeZero) EXPECT_EQ(before.st_mode & 07777, 0u);
+  if (c.setup == Setup::ModeZero) {
+    EXPECT_EQ(before.st_mode & 07777, 0u);
+  }
   if (c.setup == Setup::OtherUsersFile) {
     EXPECT_EQ(before.st_uid, 65534u);
     EXPECT_EQ(before.st_gid, 65534u);

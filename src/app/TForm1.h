@@ -117,6 +117,8 @@ class TForm1 : public QWidget, public Ui::TForm1 {
   // The offset read-out and the greying of the move, undo, redo and
   // automatic alignment buttons.
   void UpdateMoveControls();
+  // What follows an undo or a redo: the unsaved mark, the buttons, the view.
+  void ShowHistoryStep();
   // Each arrow's tooltip names its direction and the selected step.
   void UpdateArrowHints();
   // Draws with the projection PaintBox1Paint built, so only from the paint.

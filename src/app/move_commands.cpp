@@ -112,14 +112,17 @@ void TForm1::ButtonAutoClick() {
 void TForm1::ButtonUndoClick() {
   if (!Unit1::TargetLoaded || !Unit1::TargetHistory.CanUndo()) return;
   Unit1::TargetHistory.Undo(Unit1::TargetTrack);
-  MarkTargetMoved(Unit1::TargetHistory.MovedSinceMark());
-  UpdateMoveControls();
-  RepaintSoon();
+  ShowHistoryStep();
 }
 
 void TForm1::ButtonRedoClick() {
   if (!Unit1::TargetLoaded || !Unit1::TargetHistory.CanRedo()) return;
   Unit1::TargetHistory.Redo(Unit1::TargetTrack);
+  ShowHistoryStep();
+}
+
+void TForm1::ShowHistoryStep() {
+  // Back at the saved or loaded bytes, the run counts as unmoved again.
   MarkTargetMoved(Unit1::TargetHistory.MovedSinceMark());
   UpdateMoveControls();
   RepaintSoon();
