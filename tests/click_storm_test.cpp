@@ -25,9 +25,9 @@ void PostClick(QToolButton* button) {
 }
 
 TEST_F(ClickStormTest, QueuedClicksAreAppliedInOrderAndPaintedOnce) {
-  // Enough records that a nudge and a paint take real time; the 1M-record
-  // cost of a click is measured in the benchmarks.
-  constexpr int kRecords = 100'000;
+  // A million records: a nudge and a paint each take longer than clicks
+  // arrive, as they do on a long run.
+  constexpr int kRecords = 1'000'000;
   constexpr int kClicks = 2000;
   std::vector<TRunDtRec> records;
   records.reserve(kRecords);
