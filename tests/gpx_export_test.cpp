@@ -2,8 +2,6 @@
 // back from our own reader to 1e-10 degrees, the start time, the faults, and
 // the example course map made from the .pth.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <QBuffer>
 #include <QFile>
@@ -18,8 +16,6 @@
 #include "exchange/course_exchange.h"
 #include "exchange/gpx_writer.h"
 #include "test_files.h"
-
-extern char** environ;
 
 namespace velmora::testing {
 namespace {
@@ -244,13 +240,8 @@ TEST(ExampleCourseGpx, IsTheGeneratorsCopyOfTheCoursePth) {
   const std::string generator = VELMORA_MAKE_COURSE_GPX;
   const std::string in = kExamplesDir + "/course.pth";
   const std::string out = dir.File("course.gpx");
-  char* const argv[] = {const_cast<char*>(generator.c_str()), const_cast<char*>(in.c_str()),
-                        const_cast<char*>(out.c_str()), nullptr};
-  pid_t pid;
-  ASSERT_EQ(::posix_spawn(&pid, generator.c_str(), nullptr, nullptr, argv, environ), 0) << generator;
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  const ChildOutcome run = RunProgram({generator, in, out});
+  ASSERT_TRUE(run.Succeeded()) << generator << ": status " << run.status;
   EXPECT_TRUE(ReadBytes(out) == ReadBytes(kExamplesDir + "/course.gpx"));
 
   TPaths pth;
