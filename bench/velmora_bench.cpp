@@ -4,6 +4,7 @@
 // state; the ratio counter is the target's total time over the floor's.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,6 +37,7 @@
 #include "align/align.h"
 #include "bench/generated_run.h"
 #include "bench/summary_reporter.h"
+#include "correct/axis_shift.h"
 #include "correct/move_history.h"
 #include "correct/nudge.h"
 #include "rundata/lap_track.h"
@@ -59,6 +61,7 @@ constexpr std::int64_t k8M = std::int64_t{1} << 23;  // 8 Mi records: 1 GiB
 constexpr double kLoadLimit = 1.3;
 constexpr double kSaveLimit = 1.3;
 constexpr double kNudgeLimit = 1.5;
+constexpr double kWholeJobLimit = 1.5;
 constexpr double kFirstPaintLimit = 2;
 constexpr double kHistoryLimit = 2;  // an undo or redo takes at most two arrow clicks
 constexpr double kFrameSeconds = 1.0 / 60;
@@ -145,17 +148,54 @@ class PairTimer {
 
 // --- 1. Loading ------------------------------------------------------------
 
-// The floor: the file into freshly allocated memory with one read.
-void ReadWholeFile(const std::string& path, std::unique_ptr<std::uint8_t[]>& buffer) {
+// Memory as the hardware serves it best: anonymous, on a 2 MiB boundary and
+// advised to take transparent huge pages before its first touch (where the
+// system has them switched off the advice is refused and small pages
+// serve). The floors' own, independent of velmora's allocator.
+class HugeBuffer {
+ public:
+  HugeBuffer() = default;
+  explicit HugeBuffer(std::size_t size) : size_((size + kHuge - 1) / kHuge * kHuge) {
+    void* mapped = ::mmap(nullptr, size_ + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) Fail("mmap");
+    mapped_ = static_cast<std::uint8_t*>(mapped);
+    data_ = mapped_ + (kHuge - reinterpret_cast<std::uintptr_t>(mapped_) % kHuge) % kHuge;
+    (void)::madvise(data_, size_, MADV_HUGEPAGE);
+  }
+  HugeBuffer(HugeBuffer&& other) noexcept { *this = std::move(other); }
+  HugeBuffer& operator=(HugeBuffer&& other) noexcept {
+    std::swap(mapped_, other.mapped_);
+    std::swap(data_, other.data_);
+    std::swap(size_, other.size_);
+    return *this;
+  }
+  ~HugeBuffer() {
+    if (mapped_) ::munmap(mapped_, size_ + kHuge);
+  }
+  std::uint8_t* data() const { return data_; }
+
+ private:
+  static constexpr std::size_t kHuge = std::size_t{2} << 20;
+  std::uint8_t* mapped_ = nullptr;
+  std::uint8_t* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+// The floor: the file into a fresh huge-page buffer with one read.
+void ReadWholeFile(const std::string& path, HugeBuffer& buffer) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) Fail("open");
   struct stat info {};
   if (::fstat(fd, &info) != 0) Fail("fstat");
   const auto size = static_cast<std::size_t>(info.st_size);
-  buffer.reset(new std::uint8_t[size]);
-  const ssize_t got = ::read(fd, buffer.get(), size);
-  if (got != static_cast<ssize_t>(size)) Fail("read");
-  benchmark::DoNotOptimize(buffer.get());
+  buffer = HugeBuffer(size);
+  std::size_t filled = 0;
+  while (filled < size) {
+    const ssize_t got = ::read(fd, buffer.data() + filled, size - filled);
+    if (got <= 0) Fail("read");
+    filled += static_cast<std::size_t>(got);
+  }
+  benchmark::DoNotOptimize(buffer.data());
   benchmark::ClobberMemory();
   ::close(fd);
 }
@@ -165,7 +205,7 @@ void BM_Load(benchmark::State& state) {
   const std::string& path = RunFile(count);
   TLapDtRec slot;
   bool loaded = true;
-  std::unique_ptr<std::uint8_t[]> buffer;
+  HugeBuffer buffer;
   // Before each side, untimed, both give back what they hold, as a reload
   // releases the old records first: each then takes memory the other has
   // just released. Otherwise, on a virtual machine, one side can keep
@@ -173,7 +213,7 @@ void BM_Load(benchmark::State& state) {
   // touches there costs a quarter more.
   auto release = [&] {
     TRunRecords().swap(slot.Data);
-    buffer.reset();
+    buffer = HugeBuffer();
   };
   PairTimer timer;
   for (auto _ : state) {
@@ -192,18 +232,31 @@ void BM_Load(benchmark::State& state) {
 
 // --- 2. Saving -------------------------------------------------------------
 
-// The floor: the same bytes with one write to a temporary file, renamed over
-// the old file. With sync, the data is also flushed to the disk before the
-// rename (fdatasync), as a save that must survive a power cut does; that
-// variant is not the floor but shows where a save's time goes.
-void WriteAndRename(const std::string& path, const void* data, std::size_t size, bool sync = false) {
+// The floor: the same bytes with one write to a temporary file, flushed to
+// the disk (fdatasync) and renamed over the old file, as a save that must
+// survive a power cut does. Without sync, the second figure: the write and
+// the rename alone.
+void WriteAndRename(const std::string& path, const void* data, std::size_t size, bool sync) {
   const std::string temporary = path + ".tmp";
   const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) Fail("open");
-  if (::write(fd, data, size) != static_cast<ssize_t>(size)) Fail("write");
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  std::size_t put = 0;
+  while (put < size) {
+    const ssize_t wrote = ::write(fd, bytes + put, size - put);
+    if (wrote <= 0) Fail("write");
+    put += static_cast<std::size_t>(wrote);
+  }
   if (sync && ::fdatasync(fd) != 0) Fail("fdatasync");
   if (::close(fd) != 0) Fail("close");
   if (::rename(temporary.c_str(), path.c_str()) != 0) Fail("rename");
+}
+
+// A run's file bytes in a huge-page buffer, as the floors hold it.
+HugeBuffer FileBytes(const std::string& path) {
+  HugeBuffer buffer;
+  ReadWholeFile(path, buffer);
+  return buffer;
 }
 
 void BM_Save(benchmark::State& state) {
@@ -211,23 +264,24 @@ void BM_Save(benchmark::State& state) {
   TLapDtRec slot;
   bool loaded = false;
   LoadTrack(RunFile(count), slot, loaded);
+  const HugeBuffer bytesOnDisk = FileBytes(RunFile(count));
   const std::string savePath = Scratch().File("saved-" + std::to_string(count) + ".rvx");
   const std::string floorPath = Scratch().File("floor-" + std::to_string(count) + ".rvx");
-  const std::string syncPath = Scratch().File("synced-" + std::to_string(count) + ".rvx");
+  const std::string unsyncedPath = Scratch().File("unsynced-" + std::to_string(count) + ".rvx");
   const QString saveName = QString::fromStdString(savePath);
   const std::size_t bytes = static_cast<std::size_t>(slot.Count) * TRunDtRec::kSize;
-  // Both replace a file of the same size, as saving over the target does.
+  // Each replaces a file of the same size, as saving over the target does.
   SaveRunFile(saveName, slot);
-  WriteAndRename(floorPath, slot.Data.data(), bytes);
-  WriteAndRename(syncPath, slot.Data.data(), bytes, true);
+  WriteAndRename(floorPath, bytesOnDisk.data(), bytes, true);
+  WriteAndRename(unsyncedPath, bytesOnDisk.data(), bytes, false);
   ::sync();
   PairTimer timer;
-  double syncSeconds = 0;
+  double unsyncedSeconds = 0;
   for (auto _ : state) {
     timer.Run(state, [&] { SaveRunFile(saveName, slot); },
-              [&] { WriteAndRename(floorPath, slot.Data.data(), bytes); });
-    auto synced = [&] { WriteAndRename(syncPath, slot.Data.data(), bytes, true); };
-    syncSeconds += PairTimer::Time(synced);
+              [&] { WriteAndRename(floorPath, bytesOnDisk.data(), bytes, true); });
+    auto unsynced = [&] { WriteAndRename(unsyncedPath, bytesOnDisk.data(), bytes, false); };
+    unsyncedSeconds += PairTimer::Time(unsynced);
   }
   struct stat info {};
   if (::stat(savePath.c_str(), &info) != 0 || static_cast<std::size_t>(info.st_size) != bytes) {
@@ -235,38 +289,42 @@ void BM_Save(benchmark::State& state) {
   }
   ::unlink(savePath.c_str());
   ::unlink(floorPath.c_str());
-  ::unlink(syncPath.c_str());
+  ::unlink(unsyncedPath.c_str());
   timer.Report(state, kSaveLimit);
-  state.counters["synced_ms"] = syncSeconds / static_cast<double>(state.iterations()) * 1e3;
-  state.counters["vs_synced"] = timer.TargetSeconds() / syncSeconds;
+  state.counters["unsynced_ms"] = unsyncedSeconds / static_cast<double>(state.iterations()) * 1e3;
+  state.counters["vs_unsynced"] = timer.TargetSeconds() / unsyncedSeconds;
 }
 
 // --- 3. Nudging ------------------------------------------------------------
 
-// The floor: a plain pass that reads and writes the 10 bytes at offset of
-// every record (it flips the lowest significand bit and the sign).
-void TouchField(TRunDtRec* records, std::int64_t count, std::size_t offset) {
-  for (std::int64_t i = 0; i < count; ++i) {
-    std::uint8_t* field = records[i].Bytes + offset;
-    std::uint64_t significand;
-    std::uint16_t signExponent;
-    std::memcpy(&significand, field, 8);
-    std::memcpy(&signExponent, field + 8, 2);
-    significand ^= 1;
-    signExponent ^= 0x8000;
-    std::memcpy(field, &significand, 8);
-    std::memcpy(field + 8, &signExponent, 2);
-  }
+// The floor of one nudge: one pass adding a constant to a packed column of
+// 80-bit values, each in a 16-byte slot, as the x87 adds them.
+void AddToColumn(std::uint8_t* column, std::int64_t count, Extended step) {
+  for (std::int64_t i = 0; i < count; ++i) *reinterpret_cast<Extended*>(column + 16 * i) += step;
   benchmark::ClobberMemory();
 }
+
+// A packed column of a run's latitudes (or longitudes) in a huge-page buffer.
+HugeBuffer ColumnOf(const TLapDtRec& track, TAxis axis) {
+  HugeBuffer column(static_cast<std::size_t>(track.Count) * 16);
+  for (std::int64_t i = 0; i < track.Count; ++i) {
+    const TRunDtRec& record = track.Data[static_cast<std::size_t>(i)];
+    *reinterpret_cast<Extended*>(column.data() + 16 * i) = axis == TAxis::Lat ? record.Lat() : record.Lon();
+  }
+  return column;
+}
+
+// The step a nudge adds, in degrees; the floor adds the same.
+constexpr Extended kColumnStep = 4.5e-6L;
 
 void BM_Nudge(benchmark::State& state) {
   const std::int64_t count = state.range(0);
   TLapDtRec slot;
   bool loaded = false;
   LoadTrack(RunFile(count), slot, loaded);
-  // The floor works on its own copy, so the nudges see real coordinates.
-  TRunRecords copy(slot.Data.begin(), slot.Data.end());
+  // The floor works on its own columns, so the nudges see real coordinates.
+  const HugeBuffer lat = ColumnOf(slot, TAxis::Lat);
+  const HugeBuffer lon = ColumnOf(slot, TAxis::Lon);
   PairTimer timer;
   for (auto _ : state) {
     timer.Run(
@@ -276,11 +334,67 @@ void BM_Nudge(benchmark::State& state) {
           NudgeTrack(slot, TNudge::North, 2);
         },
         [&] {
-          TouchField(copy.data(), count, TRunDtRec::kLonOffset);
-          TouchField(copy.data(), count, TRunDtRec::kLatOffset);
+          AddToColumn(lon.data(), count, kColumnStep);
+          AddToColumn(lat.data(), count, kColumnStep);
         });
   }
   timer.Report(state, kNudgeLimit);
+}
+
+// --- 3a. The whole job -------------------------------------------------------
+
+// What a user does with a run: load it, nudge it ten times (east and north
+// in turn), save it over a file of the same size. The floor: one read into a
+// huge-page buffer, ten passes over a packed column (longitudes and
+// latitudes in turn), and the durable write and rename of the file's bytes.
+void BM_WholeJob(benchmark::State& state) {
+  const std::int64_t count = state.range(0);
+  const std::string& path = RunFile(count);
+  const std::string savePath = Scratch().File("job-" + std::to_string(count) + ".rvx");
+  const std::string floorPath = Scratch().File("job-floor-" + std::to_string(count) + ".rvx");
+  const QString saveName = QString::fromStdString(savePath);
+  const std::size_t bytes = static_cast<std::size_t>(count) * TRunDtRec::kSize;
+  TLapDtRec slot;
+  HugeBuffer buffer;
+  HugeBuffer lat;
+  HugeBuffer lon;
+  {
+    bool loaded = false;
+    LoadTrack(path, slot, loaded);
+    lat = ColumnOf(slot, TAxis::Lat);
+    lon = ColumnOf(slot, TAxis::Lon);
+    SaveRunFile(saveName, slot);
+    ReadWholeFile(path, buffer);
+    WriteAndRename(floorPath, buffer.data(), bytes, true);
+    ::sync();
+  }
+  bool done = true;
+  auto release = [&] {
+    TRunRecords().swap(slot.Data);
+    buffer = HugeBuffer();
+  };
+  PairTimer timer;
+  for (auto _ : state) {
+    timer.Run(
+        state,
+        [&] {
+          bool loaded = false;
+          LoadTrack(path, slot, loaded);
+          done &= loaded && slot.Count == count;
+          for (int i = 0; i < 10; ++i) NudgeTrack(slot, i % 2 ? TNudge::North : TNudge::East, 2);
+          SaveRunFile(saveName, slot);
+        },
+        [&] {
+          ReadWholeFile(path, buffer);
+          for (int i = 0; i < 10; ++i) AddToColumn((i % 2 ? lat : lon).data(), count, kColumnStep);
+          WriteAndRename(floorPath, buffer.data(), bytes, true);
+        },
+        release);
+  }
+  if (!done) state.SkipWithError("the run did not load");
+  ::unlink(savePath.c_str());
+  ::unlink(floorPath.c_str());
+  timer.Report(state, kWholeJobLimit);
 }
 
 // --- 3b. Undo and redo ----------------------------------------------------
@@ -615,6 +729,7 @@ void BM_PeakMemory(benchmark::State& state) {
   state.counters["peak_MiB"] = peakBytes / (1024 * 1024);
   state.counters["limit_MiB"] = limitBytes / (1024 * 1024);
   state.counters["ratio"] = peakBytes / limitBytes;
+  state.counters["load_ratio"] = static_cast<double>(afterLoad) * 1024 / limitBytes;
   state.counters["limit"] = 1;
 }
 
@@ -662,6 +777,8 @@ BENCHMARK(BM_Load)->Arg(k8M)->MinTime(5)->UseManualTime()->Unit(benchmark::kMill
 BENCHMARK(BM_Save)->Apply(Smaller)->MinTime(2)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Save)->Arg(k8M)->MinTime(8)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Nudge)->Apply(Smaller)->Arg(k8M)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeJob)->Arg(k100k)->Arg(k1M)->MinTime(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeJob)->Arg(k8M)->MinTime(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FirstPaint)->Apply(Smaller)->Arg(k8M)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RepaintAfterNudge)->Apply(Smaller)->Arg(k8M)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NudgeAndRepaint)->Apply(Smaller)->Arg(k8M)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -5,34 +5,18 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "common/extended.h"
+#include "common/huge_pages.h"
 #include "common/io.h"
 #include "rundata/run_record.h"
 
 namespace velmora {
 
-// Grows a vector without value-initialising the new elements.
-template <typename T>
-struct DefaultInitAllocator : std::allocator<T> {
-  template <typename U>
-  struct rebind {
-    using other = DefaultInitAllocator<U>;
-  };
-  using std::allocator<T>::allocator;
-  template <typename U>
-  void construct(U* p) noexcept {
-    ::new (static_cast<void*>(p)) U;
-  }
-  template <typename U, typename... Args>
-  void construct(U* p, Args&&... args) {
-    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-  }
-};
-
-using TRunRecords = std::vector<TRunDtRec, DefaultInitAllocator<TRunDtRec>>;
+// Grown without initialising the new records, in memory that takes huge
+// pages where the system offers them.
+using TRunRecords = std::vector<TRunDtRec, RunBufferAllocator<TRunDtRec>>;
 
 // Start values of the summary before the first record is read.
 inline constexpr Extended kStartMinSpeed = 9999.9L;
