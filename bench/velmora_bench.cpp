@@ -35,7 +35,7 @@
 #include "app/run_file_save.h"
 #include "app/unit1.h"
 #include "align/align.h"
-#include "bench/generated_run.h"
+#include "bench/bench_support.h"
 #include "bench/summary_reporter.h"
 #include "correct/axis_shift.h"
 #include "correct/move_history.h"
@@ -51,96 +51,12 @@
 namespace velmora::bench {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-constexpr std::int64_t k10k = 10'000;
-constexpr std::int64_t k100k = 100'000;
-constexpr std::int64_t k1M = 1'000'000;
-constexpr std::int64_t k8M = std::int64_t{1} << 23;  // 8 Mi records: 1 GiB
-
 constexpr double kLoadLimit = 1.3;
 constexpr double kSaveLimit = 1.3;
 constexpr double kNudgeLimit = 1.5;
 constexpr double kWholeJobLimit = 1.5;
 constexpr double kFirstPaintLimit = 2;
 constexpr double kHistoryLimit = 2;  // an undo or redo takes at most two arrow clicks
-constexpr double kFrameSeconds = 1.0 / 60;
-
-// --- Scratch files ---------------------------------------------------------
-
-testing::ScratchDir& Scratch() {
-  static testing::ScratchDir dir;
-  return dir;
-}
-
-// The generated run of count records (written once per process), or a copy
-// of it moved east and south by some metres, as a target beside its base.
-const std::string& RunFile(std::int64_t count, bool shifted = false) {
-  static std::map<std::pair<std::int64_t, bool>, std::string> files;
-  auto found = files.find({count, shifted});
-  if (found != files.end()) return found->second;
-  const std::string path = Scratch().File((shifted ? "target-" : "run-") + std::to_string(count) + ".rvx");
-  if (shifted) {
-    WriteGeneratedRun(path, count, 7.2L, -3.1L);
-  } else {
-    WriteGeneratedRun(path, count);
-  }
-  // Nothing written while setting up may still be on its way to the disk
-  // while a benchmark runs: writeback slows every write, saves above all.
-  ::sync();
-  return files[{count, shifted}] = path;
-}
-
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-// Times target and floor alternately, in turn first, and keeps their sums.
-class PairTimer {
- public:
-  template <typename Target, typename Floor>
-  void Run(benchmark::State& state, Target&& target, Floor&& floor) {
-    Run(state, target, floor, [] {});
-  }
-
-  // As Run, with an untimed step before each of the two.
-  template <typename Target, typename Floor, typename Before>
-  void Run(benchmark::State& state, Target&& target, Floor&& floor, Before&& before) {
-    double t = 0;
-    if (turn_++ % 2 == 0) {
-      before();
-      t = Time(target);
-      before();
-      floorSeconds_ += Time(floor);
-    } else {
-      before();
-      floorSeconds_ += Time(floor);
-      before();
-      t = Time(target);
-    }
-    targetSeconds_ += t;
-    state.SetIterationTime(t);
-  }
-
-  void Report(benchmark::State& state, double limit) const {
-    const double n = static_cast<double>(state.iterations());
-    state.counters["floor_ms"] = floorSeconds_ / n * 1e3;
-    state.counters["ratio"] = targetSeconds_ / floorSeconds_;
-    state.counters["limit"] = limit;
-  }
-
-  double TargetSeconds() const { return targetSeconds_; }
-
-  template <typename Fn>
-  static double Time(Fn& fn) {
-    const auto start = Clock::now();
-    fn();
-    return Seconds(Clock::now() - start);
-  }
-
- private:
-  std::uint64_t turn_ = 0;
-  double targetSeconds_ = 0;
-  double floorSeconds_ = 0;
-};
 
 [[noreturn]] void Fail(const std::string& what) {
   throw std::runtime_error(what + ": " + std::strerror(errno));
@@ -453,49 +369,6 @@ void BM_History(benchmark::State& state, HistoryOp op, int moves) {
 }
 
 // --- 4. Repainting ---------------------------------------------------------
-
-// Answers the window's file dialogs with the paths queued; errors are kept.
-class BenchDesktop : public TDesktop {
- public:
-  std::deque<QString> answers;
-  QStringList errors;
-  QString RunFileDialog(QWidget*, const TFileDialog&) override {
-    if (answers.empty()) return QString();
-    QString answer = answers.front();
-    answers.pop_front();
-    return answer;
-  }
-  void ShowError(QWidget*, const QString&, const QString& text) override { errors << text; }
-  bool AskYesNo(QWidget*, const QString&, const QString&) override { return true; }
-  // Moves are thrown away rather than saved over the inputs.
-  SaveAnswer AskSave(QWidget*, const QString&, const QString&) override { return SaveAnswer::Discard; }
-  int ChooseFromMenu(QWidget*, const QPoint&, const QStringList&) override { return -1; }
-};
-
-// The real window, shown offscreen, with a base and a target of count
-// records each loaded through its buttons.
-struct LoadedWindow {
-  BenchDesktop desktop;
-  std::unique_ptr<TForm1> form;
-
-  explicit LoadedWindow(std::int64_t count) {
-    Unit1::ResetState();
-    form = std::make_unique<TForm1>(desktop);
-    testing::ShowExposed(*form);
-    desktop.answers.push_back(QString::fromStdString(RunFile(count)));
-    form->ButtonLdBas->click();
-    desktop.answers.push_back(QString::fromStdString(RunFile(count, true)));
-    form->ButtonLdRvx->click();
-  }
-  ~LoadedWindow() {
-    form.reset();
-    Unit1::ResetState();
-  }
-  bool Ready(std::int64_t count) const {
-    return desktop.errors.isEmpty() && Unit1::BaseLoaded && Unit1::TargetLoaded && Unit1::BaseTrack.Count == count &&
-           Unit1::TargetTrack.Count == count;
-  }
-};
 
 // The pixels a track's distinct segments cover inside the surface, as
 // offsets into its image: each segment, however often the run repeats it,

@@ -412,7 +412,7 @@ void TForm1::CourseChosen() {
     fileInUse_ = path;
     // A failed read leaves no course map, so no name either.
     const QString kept = std::exchange(courseName_, QString());
-    replaced = LoadCourseMap(LocalPath(path), Unit1::Paths, Unit1::PathCount);
+    replaced = LoadCourseMap(LocalPath(path), Unit1::Paths.Edit(), Unit1::PathCount);
     courseName_ = replaced ? QFileInfo(path).fileName() : kept;
   });
   if (replaced) Repaint();
@@ -424,7 +424,7 @@ void TForm1::LoadSharedCourseMap(const QString& name, TCourseFormat format) {
   // well-formed, or has no line in it, leaves the old one on show.
   const QString path = QFileInfo(name).absoluteFilePath();
   fileInUse_ = path;
-  switch (LoadCourseExchange(path, format, Unit1::Paths, Unit1::PathCount)) {
+  switch (LoadCourseExchange(path, format, Unit1::Paths.Edit(), Unit1::PathCount)) {
     case TCourseLoad::Loaded:
       courseName_ = QFileInfo(path).fileName();
       Repaint();

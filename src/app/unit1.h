@@ -28,7 +28,7 @@ inline TViewZoom ViewZoom;
 inline Extended RefLat = 0;
 
 // The course map's polylines, drawn under the base.
-inline TPaths Paths;
+inline TCourseMap Paths;
 inline std::int64_t PathCount = 0;
 
 // Puts everything back to its start values, as at program start.

@@ -1,6 +1,7 @@
 // A course map's polylines, as read from a course map file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -19,5 +20,40 @@ struct TPathRec {
 };
 
 using TPaths = std::vector<TPathRec>;
+
+// The course map on show, with a revision that every change made through
+// it renews: a paint tells an unchanged map by the revision alone, without
+// reading a million points. Reads go through the const side; the non-const
+// [] and Edit() count as changes, so a reference from them is for the
+// change at hand and is not kept past it.
+class TCourseMap {
+ public:
+  TCourseMap();
+  // A copy has the same points, so the same revision.
+  TCourseMap(const TCourseMap&) = default;
+  TCourseMap& operator=(const TCourseMap&) = default;
+  // The map moved from is left empty, under a new revision.
+  TCourseMap(TCourseMap&& other) noexcept;
+  TCourseMap& operator=(TCourseMap&& other) noexcept;
+  TCourseMap& operator=(TPaths paths);
+
+  const TPaths& Paths() const { return paths_; }
+  operator const TPaths&() const { return paths_; }
+  std::size_t size() const { return paths_.size(); }
+  bool empty() const { return paths_.empty(); }
+  TPaths::const_iterator begin() const { return paths_.begin(); }
+  TPaths::const_iterator end() const { return paths_.end(); }
+  const TPathRec& operator[](std::size_t i) const { return paths_[i]; }
+
+  TPaths& Edit();
+  TPathRec& operator[](std::size_t i) { return Edit()[i]; }
+  void clear() { Edit().clear(); }
+
+  std::uint64_t Revision() const { return revision_; }
+
+ private:
+  TPaths paths_;
+  std::uint64_t revision_;
+};
 
 }  // namespace velmora

@@ -16,12 +16,12 @@ struct TLayerKey {
   int Height = 0;
   TProjection Projection;
   bool BaseLoaded = false;
-  // The base's records by identity and revision; the course map, which is
-  // small and may be replaced by anyone, by a hash of its contents.
+  // The base's records by identity and revision, the course map by its
+  // revision: checking either costs nothing, however many points they hold.
   const void* BaseData = nullptr;
   std::int64_t BaseCount = 0;
   std::uint64_t BaseRevision = 0;
-  std::uint64_t CourseHash = 0;
+  std::uint64_t CourseRevision = 0;
 
   friend bool operator==(const TLayerKey& a, const TLayerKey& b);
 };
@@ -29,9 +29,6 @@ struct TLayerKey {
 // The course map is drawn only with the base, so without one it is left
 // out of the key.
 TLayerKey LayerKey(int width, int height, const TProjection& projection, bool baseLoaded, const TLapDtRec& base,
-                   const TPaths& paths);
-
-// A 64-bit hash of every point's stored bits and the shape of the paths.
-std::uint64_t CourseHash(const TPaths& paths);
+                   const TCourseMap& course);
 
 }  // namespace velmora
