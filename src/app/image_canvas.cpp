@@ -1,6 +1,10 @@
 #include "app/image_canvas.h"
 
 #include <QPen>
+#include <algorithm>
+#include <cstdlib>
+
+#include "app/pen_stamps.h"
 
 using namespace velmora;
 
@@ -63,7 +67,38 @@ namespace {
 bool FitsQPoint(TPixel p) {
   return p.X == static_cast<std::int32_t>(p.X) && p.Y == static_cast<std::int32_t>(p.Y);
 }
+
+// The segments kept so far; painting happens on one thread, but each has
+// its own to be safe.
+TPenStamps& Stamps() {
+  thread_local TPenStamps stamps;
+  return stamps;
+}
 }  // namespace
+
+bool TImageCanvas::Stampable(TPixel from, TPixel to) const {
+  // Near the image only: the kept segments were checked against QPainter
+  // there, and far off nothing of them shows anyway.
+  constexpr std::int64_t kNear = 64;
+  return pen_.Round && std::llabs(to.X - from.X) <= TPenStamps::kReach &&
+         std::llabs(to.Y - from.Y) <= TPenStamps::kReach && from.X >= -kNear && from.Y >= -kNear &&
+         from.X <= image_.width() + kNear && from.Y <= image_.height() + kNear;
+}
+
+void TImageCanvas::Stamp(TPixel from, TPixel to) {
+  const auto& spans = Stamps().Segment(pen_.Width, static_cast<int>(to.X - from.X), static_cast<int>(to.Y - from.Y));
+  const std::uint32_t pixel = TRaster::PixelOf(pen_.Color);
+  const int x = static_cast<int>(from.X);
+  const int y = static_cast<int>(from.Y);
+  for (const TStampSpan& span : spans) {
+    const int row = y + span.Dy;
+    if (row < 0 || row >= raster_.Height) continue;
+    const int x0 = std::max(x + span.X0, 0);
+    const int x1 = std::min(x + span.X1, raster_.Width);
+    std::uint32_t* bits = raster_.Bits + row * raster_.Stride;
+    for (int i = x0; i < x1; ++i) bits[i] = pixel;
+  }
+}
 
 void TImageCanvas::LineTo(TPixel to) {
   if (pen_.Width <= 1) {
@@ -81,6 +116,11 @@ void TImageCanvas::LineTo(TPixel to) {
       painter.drawLine(QPointF(static_cast<double>(a.X), static_cast<double>(a.Y)),
                        QPointF(static_cast<double>(b.X), static_cast<double>(b.Y)));
     }
+  } else if (Stampable(current_, to)) {
+    // What is held back ends here; the segment joins the rest by its
+    // round ends, as in one polyline.
+    Flush();
+    Stamp(current_, to);
   } else {
     if (polyline_.empty()) polyline_.push_back(QPoint(static_cast<int>(current_.X), static_cast<int>(current_.Y)));
     polyline_.push_back(QPoint(static_cast<int>(to.X), static_cast<int>(to.Y)));

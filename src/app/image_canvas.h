@@ -1,6 +1,7 @@
 // The map canvas over a QImage: one-pixel lines, frames and tracks are
 // written into the image's pixels by the view code; the wide course pen,
-// with its round ends and joins, is drawn by QPainter, aliased.
+// with its round ends and joins, gets QPainter's aliased pixels: short
+// segments as copies of the ones QPainter drew, the rest by QPainter.
 #pragma once
 
 #include <QFont>
@@ -34,6 +35,9 @@ class TImageCanvas : public velmora::TCanvas {
  private:
   QPainter& Painter();
   QPen WidePen() const;
+  // A wide line-to that can be drawn as a kept segment, and its drawing.
+  bool Stampable(velmora::TPixel from, velmora::TPixel to) const;
+  void Stamp(velmora::TPixel from, velmora::TPixel to);
 
   QImage& image_;
   QFont font_;
