@@ -128,7 +128,7 @@ void BM_Load(benchmark::State& state) {
   // landing on memory the host has reclaimed, and a gigabyte of first
   // touches there costs a quarter more.
   auto release = [&] {
-    TRunRecords().swap(slot.Data);
+    TRunStore().Swap(slot.Data);
     buffer = HugeBuffer();
   };
   PairTimer timer;
@@ -224,7 +224,7 @@ void AddToColumn(std::uint8_t* column, std::int64_t count, Extended step) {
 HugeBuffer ColumnOf(const TLapDtRec& track, TAxis axis) {
   HugeBuffer column(static_cast<std::size_t>(track.Count) * 16);
   for (std::int64_t i = 0; i < track.Count; ++i) {
-    const TRunDtRec& record = track.Data[static_cast<std::size_t>(i)];
+    const auto record = track.Data[static_cast<std::size_t>(i)];
     *reinterpret_cast<Extended*>(column.data() + 16 * i) = axis == TAxis::Lat ? record.Lat() : record.Lon();
   }
   return column;
@@ -286,7 +286,7 @@ void BM_WholeJob(benchmark::State& state) {
   }
   bool done = true;
   auto release = [&] {
-    TRunRecords().swap(slot.Data);
+    TRunStore().Swap(slot.Data);
     buffer = HugeBuffer();
   };
   PairTimer timer;
@@ -407,12 +407,12 @@ struct PaintFloor {
   std::vector<std::ptrdiff_t> basePixels;
   std::vector<std::ptrdiff_t> targetPixels;
 
-  static std::uint64_t ReadCoordinates(const TRunDtRec* records, std::int64_t first, std::int64_t last) {
+  static std::uint64_t ReadCoordinates(const TRunStore& records, std::int64_t first, std::int64_t last) {
     std::uint64_t sum = 0;
     for (std::int64_t i = first; i < last; ++i) {
       std::uint64_t lat, lon;
-      std::memcpy(&lat, records[i].Bytes + TRunDtRec::kLatOffset, 8);
-      std::memcpy(&lon, records[i].Bytes + TRunDtRec::kLonOffset, 8);
+      std::memcpy(&lat, records.LatColumn() + i * TRunStore::kSlot, 8);
+      std::memcpy(&lon, records.LonColumn() + i * TRunStore::kSlot, 8);
       sum += lat ^ lon;
     }
     return sum;
@@ -423,7 +423,7 @@ struct PaintFloor {
     std::vector<std::uint64_t> sums(threads);
     std::vector<std::thread> helpers;
     auto part = [&](unsigned t) {
-      sums[t] = ReadCoordinates(track.Data.data(), track.Count * t / threads, track.Count * (t + 1) / threads);
+      sums[t] = ReadCoordinates(track.Data, track.Count * t / threads, track.Count * (t + 1) / threads);
     };
     for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(part, t);
     part(0);
@@ -523,7 +523,7 @@ void NudgeAndRepaint(benchmark::State& state, long double zoom) {
   if (zoom > 1) {
     const TProjection fit(Unit1::ViewExtent, Unit1::RefLat, box->width(), box->height());
     TPixel at;
-    if (!fit.ProjectRecord(Unit1::BaseTrack.Data[0], at)) {
+    if (!fit.ProjectRecord(Unit1::BaseTrack.Data.Record(0), at)) {
       state.SkipWithError("the base's first fix has no pixel");
       return;
     }

@@ -142,7 +142,7 @@ const NoFitCase kNoFit[] = {
     {"BaseAllNonFinite",
      [] {
        TLapDtRec b = Driven(Course::Lobed, 1, 35, 139, 1);
-       for (auto& rec : b.Data) rec.SetLat(kNaN);
+       for (std::size_t i = 0; i < b.Data.size(); ++i) b.Data[i].SetLat(kNaN);
        return b;
      },
      [] { return Driven(Course::Lobed, 2, 35, 139, 2); }},

@@ -58,7 +58,7 @@ TEST_F(ClickStormTest, QueuedClicksAreAppliedInOrderAndPaintedOnce) {
 
   EXPECT_TRUE(desktop.errors.isEmpty());
   ASSERT_EQ(TargetTrack.Count, kRecords);
-  EXPECT_EQ(0, std::memcmp(TargetTrack.Data.data(), expected.Data.data(), std::size_t{kRecords} * TRunDtRec::kSize))
+  EXPECT_TRUE(testing::TrackBytes(TargetTrack) == testing::TrackBytes(expected))
       << "not the bytes of the 2,000 nudges one after another";
   EXPECT_EQ(TargetTrack.MinLat, expected.MinLat);
   EXPECT_EQ(TargetTrack.MaxLon, expected.MaxLon);

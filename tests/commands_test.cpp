@@ -117,7 +117,7 @@ TEST_F(CommandsTest, SameFileInBothSlotsGivesEqualSlots) {
   ASSERT_TRUE(BaseLoaded && TargetLoaded);
   EXPECT_EQ(BaseTrack.FileName, TargetTrack.FileName);
   EXPECT_EQ(BaseTrack.Count, TargetTrack.Count);
-  EXPECT_EQ(0, std::memcmp(BaseTrack.Data.data(), TargetTrack.Data.data(), 3 * 128));
+  EXPECT_EQ(testing::TrackBytes(BaseTrack), testing::TrackBytes(TargetTrack));
   EXPECT_EQ(BaseTrack.AvgSpeed, TargetTrack.AvgSpeed);
   EXPECT_EQ(BaseTrack.MinLat, TargetTrack.MinLat);
   EXPECT_EQ(BaseTrack.MaxLon, TargetTrack.MaxLon);

@@ -142,7 +142,7 @@ void ShiftDegrees(TLapDtRec& track, Extended lat0, Extended east, Extended north
   const Extended dLat = north / perDegLat;
   const Extended dLon = east / (perDegLat * std::cos(lat0 / 180 * Pi));
   for (std::int64_t i = 0; i < track.Count; ++i) {
-    TRunDtRec& rec = track.Data[static_cast<std::size_t>(i)];
+    const auto rec = track.Data[static_cast<std::size_t>(i)];
     rec.SetLat(rec.Lat() + dLat);
     rec.SetLon(rec.Lon() + dLon);
   }

@@ -71,7 +71,7 @@ TEST(Examples, TheBaseRunIsAConsistentMultiLapRun) {
   const TLapDtRec base = LoadExample("base.rvx");
   ASSERT_GE(base.Count, 3000);
   ASSERT_LE(base.Count, 10000);
-  const TRunDtRec* rec = base.Data.data();
+  const TRunStore& rec = base.Data;
 
   EXPECT_EQ(rec[0].Time(), 0.0);
   EXPECT_GT(base.LapTime, 0.0);
@@ -154,11 +154,11 @@ TEST(Examples, EveryUninterpretedByteIsSetAndVaried) {
   for (std::int64_t i = 0; i < base.Count; ++i) {
     for (auto [first, last] : kUninterpreted) {
       for (int at = first; at <= last; ++at) {
-        const std::uint8_t b = base.Data[i].Bytes[at];
-        const std::uint8_t t = target.Data[i].Bytes[at];
+        const std::uint8_t b = base.Data.Record(i).Bytes[at];
+        const std::uint8_t t = target.Data.Record(i).Bytes[at];
         zeros += (b == 0) + (t == 0);
         sameAsBase += (b == t);
-        if (i > 0) sameAsPrevious += (b == base.Data[i - 1].Bytes[at]);
+        if (i > 0) sameAsPrevious += (b == base.Data.Record(i - 1).Bytes[at]);
         values.insert(b);
       }
     }

@@ -49,34 +49,36 @@ bool Advised(const std::string& mapping) {
 }
 
 // A run loaded into a slot lies in memory that starts on a huge page's
-// boundary and was advised to take huge pages, as were the buffers made
-// while it grows; a small run is plain heap memory.
+// boundary and was advised to take huge pages: its coordinate columns and
+// the rest of its records alike.
 TEST(RunBuffer, LargeRunsLieOnAdvisedHugePageBoundaries) {
   if (!HugePagesOffered()) GTEST_SKIP() << "transparent huge pages are switched off on this system";
   testing::ScratchDir dir;
   const std::string path = dir.File("large.rvx");
-  // 3 MiB and a record: the buffer spans two huge pages, the second partly.
-  const std::int64_t records = 3 * 8192 + 1;
+  // A coordinate column of just over 2 MiB: two huge pages, the second
+  // barely touched.
+  const std::int64_t records = kHugePageBytes / TRunStore::kSlot + 1;
   std::vector<TRunDtRec> run;
-  for (std::int64_t i = 0; i < records; ++i) run.push_back(testing::MakeRecord(static_cast<int>(i), 35, 139));
+  run.reserve(static_cast<std::size_t>(records));
+  for (std::int64_t i = 0; i < records; ++i) run.push_back(testing::MakeRecord(static_cast<int>(i % 1000), 35, 139));
   testing::WriteBytes(path, testing::RecordsToBytes(run));
   TLapDtRec slot;
   bool loaded = false;
   LoadTrack(path, slot, loaded);
   ASSERT_TRUE(loaded);
-  const void* buffer = slot.Data.data();
-  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(buffer) % kHugePageBytes, 0u);
-  const std::string mapping = MappingOf(buffer);
-  ASSERT_FALSE(mapping.empty());
-  EXPECT_TRUE(Advised(mapping)) << mapping;
-  // The last record lies in the same advised mapping.
-  EXPECT_EQ(MappingOf(&slot.Data[records - 1]), mapping);
+  ASSERT_EQ(slot.Count, records);
+  const std::pair<const char*, const std::uint8_t*> buffers[] = {
+      {"latitudes", slot.Data.LatColumn()}, {"longitudes", slot.Data.LonColumn()}, {"the rest", slot.Data.RestBytes()}};
+  for (const auto& [name, buffer] : buffers) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(buffer) % kHugePageBytes, 0u);
+    const std::string mapping = MappingOf(buffer);
+    ASSERT_FALSE(mapping.empty());
+    EXPECT_TRUE(Advised(mapping)) << mapping;
+  }
+  // The last slot lies in the same advised mapping as the first.
+  EXPECT_EQ(MappingOf(slot.Data.LonColumn() + (records - 1) * TRunStore::kSlot), MappingOf(slot.Data.LonColumn()));
   EXPECT_EQ(testing::TrackBytes(slot), testing::RecordsToBytes(run));
-
-  TRunRecords grown(16);
-  grown.resize(kHugePageBytes / sizeof(TRunDtRec) * 5);
-  EXPECT_EQ(reinterpret_cast<std::uintptr_t>(grown.data()) % kHugePageBytes, 0u);
-  EXPECT_TRUE(Advised(MappingOf(grown.data())));
 }
 
 // Buffers of every size hold what is written to them up to their last byte

@@ -91,7 +91,7 @@ TEST_P(LoadTable, LoadsKeepsResetsOrRaises) {
   }
   if (c.outcome == Outcome::Loaded || c.outcome == Outcome::Raised) {
     // Every record was read, byte for byte.
-    EXPECT_EQ(0, std::memcmp(slot.Data.data(), c.content->data(), c.content->size()));
+    EXPECT_EQ(testing::TrackBytes(slot), *c.content);
   }
 }
 
@@ -160,7 +160,7 @@ TEST(LoadTrack, NaNAndMalformedValuesNeverBecomeBounds) {
   EXPECT_FALSE(std::isnan(slot.MinLat));
   EXPECT_FALSE(std::isnan(slot.MinLon));
   EXPECT_FALSE(std::isnan(slot.MinAlt));
-  EXPECT_EQ(0, std::memcmp(slot.Data.data(), bytes.data(), bytes.size()));
+  EXPECT_EQ(testing::TrackBytes(slot), bytes);
 }
 
 // File permissions, as an ordinary user meets them: a read-only file loads,
@@ -263,8 +263,8 @@ TEST(LoadTrack, RunPastTwoGibibytesLoadsWhole) {
   LoadTrack(path, slot, loaded);
   ASSERT_TRUE(loaded);
   EXPECT_EQ(slot.Count, records);
-  EXPECT_EQ(0, std::memcmp(slot.Data[records - 1].Bytes, last.Bytes, TRunDtRec::kSize));
-  EXPECT_EQ(0, std::memcmp(slot.Data[0].Bytes, first.Bytes, TRunDtRec::kSize));
+  EXPECT_EQ(0, std::memcmp(slot.Data.Record(records - 1).Bytes, last.Bytes, TRunDtRec::kSize));
+  EXPECT_EQ(0, std::memcmp(slot.Data.Record(0).Bytes, first.Bytes, TRunDtRec::kSize));
   EXPECT_EQ(slot.LapTime, 0.75);
   EXPECT_EQ(slot.LapDist, 9876.5L);
   // The zero records between count too.

@@ -46,8 +46,7 @@ class MoveCommandsTest : public FormFileTest {
     ASSERT_TRUE(TargetLoaded);
   }
   Bytes SlotBytes() const {
-    const auto* begin = reinterpret_cast<const std::uint8_t*>(TargetTrack.Data.data());
-    return Bytes(begin, begin + TargetTrack.Count * TRunDtRec::kSize);
+    return testing::TrackBytes(TargetTrack);
   }
   QString ReadOut() const { return form->LabelOffset->text(); }
 
@@ -138,8 +137,7 @@ TEST_F(MoveCommandsTest, TypedOffsetIsOneMoveWithTheBytesOfTheArrowSteps) {
   NudgeTrack(clicked, TNudge::North, 5);  // 30 m
   PaintCounter counter(form->PaintBox1);
   TypeOffset(QStringLiteral("-10"), QStringLiteral("30"));
-  EXPECT_EQ(SlotBytes(), Bytes(reinterpret_cast<const std::uint8_t*>(clicked.Data.data()),
-                               reinterpret_cast<const std::uint8_t*>(clicked.Data.data()) + 30 * 128));
+  EXPECT_EQ(SlotBytes(), testing::TrackBytes(clicked));
   EXPECT_EQ(counter.paints, 1);
   form->ButtonUndo->click();
   EXPECT_EQ(SlotBytes(), fileBytes) << "one undo takes back both axes";
@@ -155,7 +153,7 @@ TEST_F(MoveCommandsTest, TypedOffsetIsOneMoveWithTheBytesOfTheArrowSteps) {
   TLapDtRec expected = testing::TrackOf(std::vector<TRunDtRec>(
       reinterpret_cast<const TRunDtRec*>(fileBytes.data()), reinterpret_cast<const TRunDtRec*>(fileBytes.data()) + 30));
   MoveTrack(expected, 7.3L, 0);
-  EXPECT_EQ(SlotBytes(), RecordsToBytes(std::vector<TRunDtRec>(expected.Data.begin(), expected.Data.end())));
+  EXPECT_EQ(SlotBytes(), testing::TrackBytes(expected));
   EXPECT_EQ(ReadOut(), QStringLiteral("東 +7.30 m  北 +0.00 m"));
 }
 
@@ -287,7 +285,7 @@ TEST_F(MoveCommandsTest, KeyboardMovesWithTheStepListFocused) {
     NudgeTrack(expected, a.direction, 3);
     Key(a.key);
     EXPECT_EQ(form->ComboBox1->currentIndex(), 3) << "the list took the arrow key";
-    EXPECT_EQ(std::memcmp(TargetTrack.Data.data(), expected.Data.data(), 30 * 128), 0);
+    EXPECT_EQ(testing::TrackBytes(TargetTrack), testing::TrackBytes(expected));
   }
   EXPECT_EQ(counter.paints, 4);
 

@@ -45,8 +45,7 @@ struct Snapshot {
   std::uint8_t bounds[4][kExtendedBytes];
 
   explicit Snapshot(const TLapDtRec& track) {
-    const auto* begin = reinterpret_cast<const std::uint8_t*>(track.Data.data());
-    records.assign(begin, begin + track.Count * TRunDtRec::kSize);
+    records = testing::TrackBytes(track);
     EncodeExtended(bounds[0], track.MinLat);
     EncodeExtended(bounds[1], track.MaxLat);
     EncodeExtended(bounds[2], track.MinLon);

@@ -72,7 +72,7 @@ TLapDtRec Fixes(Extended firstLat = 35.5L) {
 }
 
 bool SameBytes(const TLapDtRec& a, const TLapDtRec& b) {
-  return a.Count == b.Count && std::memcmp(a.Data.data(), b.Data.data(), a.Count * TRunDtRec::kSize) == 0 &&
+  return a.Count == b.Count && testing::TrackBytes(a) == testing::TrackBytes(b) &&
          std::memcmp(&a.MinLat, &b.MinLat, 10) == 0 && std::memcmp(&a.MaxLat, &b.MaxLat, 10) == 0 &&
          std::memcmp(&a.MinLon, &b.MinLon, 10) == 0 && std::memcmp(&a.MaxLon, &b.MaxLon, 10) == 0;
 }

@@ -142,7 +142,7 @@ class NudgeTrackTest : public ::testing::Test {
     for (std::size_t i = 0; i < track_.Data.size(); ++i) {
       for (std::size_t b = 0; b < TRunDtRec::kSize; ++b) {
         if (b >= offset && b < offset + kExtendedBytes) continue;
-        EXPECT_EQ(track_.Data[i].Bytes[b], before_.Data[i].Bytes[b]) << "record " << i << " byte " << b;
+        EXPECT_EQ(track_.Data.Record(i).Bytes[b], before_.Data.Record(i).Bytes[b]) << "record " << i << " byte " << b;
       }
     }
   }
@@ -243,7 +243,7 @@ TEST(NudgeTrack, EastThenWestRestoresEachLongitude) {
     for (std::size_t i = 0; i < std::size(lons); ++i) {
       SCOPED_TRACE(i);
       EXPECT_TRUE(WithinUlps(track.Data[i].Lon(), lons[i], 1)) << track.Data[i].Lon();
-      EXPECT_EQ(0, std::memcmp(track.Data[i].Bytes + TRunDtRec::kLatOffset,
+      EXPECT_EQ(0, std::memcmp(track.Data.Record(i).Bytes + TRunDtRec::kLatOffset,
                                records[i].Bytes + TRunDtRec::kLatOffset, kExtendedBytes));
     }
   }
@@ -271,7 +271,7 @@ TEST(NudgeTrack, NonFiniteFirstLatitudeRefusesEastAndWest) {
         EXPECT_STREQ(error.what(), "不正な浮動小数点数演算命令");
       }
       EXPECT_TRUE(raised);
-      EXPECT_EQ(0, std::memcmp(track.Data.data(), before.Data.data(), 3 * TRunDtRec::kSize));
+      EXPECT_EQ(testing::TrackBytes(track), testing::TrackBytes(before));
       EXPECT_EQ(track.MinLat, before.MinLat);
       EXPECT_EQ(track.MaxLat, before.MaxLat);
       EXPECT_EQ(track.MinLon, before.MinLon);
@@ -312,7 +312,7 @@ TEST(NudgeTrack, EmptyTrackIsLeftAlone) {
   for (TNudge direction : {TNudge::East, TNudge::West, TNudge::South, TNudge::North}) {
     NudgeTrack(track, direction, 5);
   }
-  EXPECT_EQ(0, std::memcmp(track.Data.data(), before.Data.data(), TRunDtRec::kSize));
+  EXPECT_EQ(0, std::memcmp(track.Data.Record(0).Bytes, before.Data.Record(0).Bytes, TRunDtRec::kSize));
   EXPECT_EQ(track.Count, 0);
   EXPECT_EQ(track.MinLat, 1);
   EXPECT_EQ(track.MaxLat, 2);

@@ -38,7 +38,7 @@ TEST_P(PoleStep, StepPastHalfTheGlobeIsRefusedAndMovesNothing) {
   const std::string raised = testing::ErrorTextOf([&] { NudgeTrack(track, c.direction, c.stepIndex); }, "");
   if (c.refused) {
     EXPECT_EQ(raised, "不正な浮動小数点数演算命令");
-    EXPECT_EQ(0, std::memcmp(track.Data.data(), records.data(), records.size() * TRunDtRec::kSize));
+    EXPECT_EQ(testing::TrackBytes(track), testing::RecordsToBytes(records));
     EXPECT_EQ(track.MinLon, -170.25L);
     EXPECT_EQ(track.MaxLon, 179.75L);
     return;
@@ -49,7 +49,7 @@ TEST_P(PoleStep, StepPastHalfTheGlobeIsRefusedAndMovesNothing) {
   const Extended delta = c.direction == TNudge::East ? step : -step;
   for (std::size_t i = 0; i < records.size(); ++i) {
     EXPECT_EQ(track.Data[i].Lon(), records[i].Lon() + delta) << i;
-    EXPECT_EQ(0, std::memcmp(track.Data[i].Bytes + TRunDtRec::kLatOffset, records[i].Bytes + TRunDtRec::kLatOffset,
+    EXPECT_EQ(0, std::memcmp(track.Data.Record(i).Bytes + TRunDtRec::kLatOffset, records[i].Bytes + TRunDtRec::kLatOffset,
                              kExtendedBytes));
   }
 }

@@ -73,8 +73,9 @@ Bytes RecordsToBytes(const std::vector<TRunDtRec>& records) {
 }
 
 Bytes TrackBytes(const TLapDtRec& track) {
-  const auto* begin = reinterpret_cast<const std::uint8_t*>(track.Data.data());
-  return Bytes(begin, begin + track.Count * TRunDtRec::kSize);
+  std::vector<TRunDtRec> records(static_cast<std::size_t>(track.Count));
+  track.Data.Gather(0, records.size(), records.data());
+  return RecordsToBytes(records);
 }
 
 std::vector<TRunDtRec> BoxRun(Extended lat0, Extended lat1, Extended lon0, Extended lon1, int perSide) {
@@ -93,7 +94,7 @@ std::vector<TRunDtRec> BoxRun(Extended lat0, Extended lat1, Extended lon0, Exten
 
 TLapDtRec TrackOf(const std::vector<TRunDtRec>& records) {
   TLapDtRec track;
-  track.Data.assign(records.begin(), records.end());
+  track.Data.assign(records.data(), records.data() + records.size());
   track.Count = static_cast<std::int64_t>(records.size());
   return track;
 }

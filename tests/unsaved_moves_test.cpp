@@ -39,7 +39,7 @@ TEST_P(UnsavedMoves, AskFirstAndGoOnOnlyWhenNothingIsLost) {
   const std::string second = File("second.rvx", ThreeFixes());
   Click(form->ButtonLdRvx, Q(target));
   if (c.moved) form->SpeedButtonN->click();
-  const TRunRecords moved = TargetTrack.Data;
+  const Bytes moved = testing::TrackBytes(TargetTrack);
   ASSERT_EQ(form->TargetMoved(), c.moved);
 
   if (c.answer) desktop.saveAnswers.push_back(*c.answer);
@@ -94,7 +94,7 @@ TEST_P(UnsavedMoves, AskFirstAndGoOnOnlyWhenNothingIsLost) {
     // Stopped: the moved target is still there, still unsaved.
     EXPECT_TRUE(TargetLoaded);
     EXPECT_EQ(form->TargetMoved(), c.moved);
-    EXPECT_EQ(0, std::memcmp(TargetTrack.Data.data(), moved.data(), moved.size() * TRunDtRec::kSize));
+    EXPECT_EQ(testing::TrackBytes(TargetTrack), moved);
   }
 }
 

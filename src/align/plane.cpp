@@ -38,9 +38,12 @@ PlaneRun Plane::Project(const TLapDtRec& track, std::int64_t stride) const {
   run.breakBefore.reserve(static_cast<std::size_t>(count / stride + 1));
   bool gap = true;
   for (std::int64_t i = 0; i < count; i += stride) {
-    const TRunDtRec& rec = track.Data[static_cast<std::size_t>(i)];
+    const auto rec = track.Data[static_cast<std::size_t>(i)];
     // The hardware's prefetch does not run far enough ahead on its own.
-    __builtin_prefetch(&rec + 16 * stride);
+    if (i + 16 * stride < count) {
+      __builtin_prefetch(track.Data.LatColumn() + (i + 16 * stride) * TRunStore::kSlot);
+      __builtin_prefetch(track.Data.LonColumn() + (i + 16 * stride) * TRunStore::kSlot);
+    }
     const Extended x = (rec.Lon() - lon0_) * metresPerDegLon_;
     const Extended y = (rec.Lat() - lat0_) * metresPerDegLat_;
     // Far beyond any earthly distance means a broken fix, as does NaN.
@@ -68,7 +71,7 @@ void Plane::MoveMetres(Extended x, Extended y, Extended phi0, Extended& east, Ex
 Plane PlaneForBase(const TLapDtRec& base, Extended refLat) {
   const std::int64_t count = std::min<std::int64_t>(base.Count, static_cast<std::int64_t>(base.Data.size()));
   for (std::int64_t i = 0; i < count; ++i) {
-    const TRunDtRec& rec = base.Data[static_cast<std::size_t>(i)];
+    const auto rec = base.Data[static_cast<std::size_t>(i)];
     const Extended lat = rec.Lat();
     const Extended lon = rec.Lon();
     if (std::isfinite(lat) && std::isfinite(lon) && std::fabs(lat) < 90) {

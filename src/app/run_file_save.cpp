@@ -32,8 +32,7 @@ void SaveInPlace(const QByteArray& name, const velmora::TLapDtRec& track) {
   const int fd = ::open(name.constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) throw IoError::FromErrno(errno);
   velmora::FileHandle file(fd);
-  velmora::RewriteChangedBytes(file.fd(), reinterpret_cast<const std::uint8_t*>(track.Data.data()),
-                               static_cast<std::uint64_t>(track.Count) * velmora::TRunDtRec::kSize);
+  velmora::RewriteRunData(file.fd(), track.Count, track.Data);
 }
 
 }  // namespace
@@ -55,7 +54,7 @@ velmora::TFileStamp SaveRunFile(const QString& path, const velmora::TLapDtRec& t
     // The bytes go straight to the temporary file's descriptor, so a failed
     // write reports its own cause.
     velmora::FdSink sink(file.handle());
-    velmora::WriteRunData(sink, track.Count, track.Data.data());
+    velmora::WriteRunData(sink, track.Count, track.Data);
     if (replacing) velmora::CopyKeepings(name.toStdString(), file.handle());
   });
   return StampOfPath(name);

@@ -20,7 +20,7 @@ namespace velmora {
 
 namespace {
 
-constexpr std::size_t kBlock = std::size_t{1} << 20;
+constexpr std::size_t kBlock = kRewriteBlock;
 
 void WriteAt(int fd, const std::uint8_t* data, std::size_t size, std::uint64_t offset) {
   while (size > 0) {
@@ -67,11 +67,16 @@ bool FolderTakesReplacements(const std::string& folder) {
 }
 
 void RewriteChangedBytes(int fd, const std::uint8_t* data, std::uint64_t size) {
+  RewriteChangedBytes(fd, size, [data](std::uint64_t at, std::size_t) { return data + at; });
+}
+
+void RewriteChangedBytes(int fd, std::uint64_t size,
+                         const std::function<const std::uint8_t*(std::uint64_t at, std::size_t n)>& freshAt) {
   std::vector<std::uint8_t> old(static_cast<std::size_t>(std::min<std::uint64_t>(size, kBlock)));
   for (std::uint64_t at = 0; at < size; at += kBlock) {
     const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(size - at, kBlock));
     const std::size_t had = ReadAt(fd, old.data(), want, at);
-    const std::uint8_t* fresh = data + at;
+    const std::uint8_t* fresh = freshAt(at, want);
     // Runs of differing bytes, each written once; bytes past the old end
     // all differ.
     std::size_t i = 0;

@@ -2,7 +2,9 @@
 // keeping what the replaced file had.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace velmora {
@@ -17,6 +19,12 @@ bool FolderTakesReplacements(const std::string& folder);
 // a mix of old and new bytes, which is why it is used only where no
 // temporary file can be made. Failures raise IoError.
 void RewriteChangedBytes(int fd, const std::uint8_t* data, std::uint64_t size);
+// The same with the new bytes made block by block: fresh(at, n) returns
+// the n bytes from offset at, valid until its next call. Blocks are
+// kRewriteBlock bytes long, the last one shorter.
+inline constexpr std::size_t kRewriteBlock = std::size_t{1} << 20;
+void RewriteChangedBytes(int fd, std::uint64_t size,
+                         const std::function<const std::uint8_t*(std::uint64_t at, std::size_t n)>& fresh);
 
 // Gives the file open as to the owner, group, permission bits and extended
 // attributes of the file at from: what the process may set of them.

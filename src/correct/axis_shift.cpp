@@ -7,19 +7,22 @@
 #include <limits>
 #include <stdexcept>
 
-#include "rundata/run_record.h"
+#include "rundata/run_store.h"
 
 namespace velmora {
 
 namespace {
 
-// How far ahead the shift asks for records: the loop is too short for the
-// processor to keep enough cache misses in flight on its own.
-constexpr std::size_t kPrefetchBytes = 24 * TRunDtRec::kSize;
+// How far ahead the shift asks for a column's slots: the loop is too short
+// for the processor to keep enough cache misses in flight on its own.
+constexpr std::size_t kPrefetchBytes = 24 * 64;
+constexpr std::size_t kSlot = TRunStore::kSlot;
 
 constexpr std::uint32_t kNoWord = 0x10000;  // no sign/exponent word is this
 
-std::size_t FieldOffset(TAxis axis) { return axis == TAxis::Lat ? TRunDtRec::kLatOffset : TRunDtRec::kLonOffset; }
+std::uint8_t* ColumnOf(TLapDtRec& track, TAxis axis) {
+  return axis == TAxis::Lat ? track.Data.LatColumn() : track.Data.LonColumn();
+}
 
 std::uint16_t SignExponent(const std::uint8_t* field) {
   std::uint16_t word;
@@ -73,20 +76,18 @@ struct TBinade {
   std::memcpy(bytes.data(), field, kExtendedBytes);
 }
 
-// Adds delta to the Extended at offset in every record and returns the new
-// bounds. One pass, touching only those 10 bytes of each record; the sums
+// Adds delta to the Extended in every slot of the column and returns the
+// new bounds. One pass, touching only those 10 bytes of each slot; the sums
 // and comparisons are the x87's own, in record order.
 template <bool kKeep>
-void ShiftField(TLapDtRec& track, std::size_t offset, Extended delta, Extended& minOut, Extended& maxOut,
+void ShiftField(std::uint8_t* column, std::int64_t count, Extended delta, Extended& minOut, Extended& maxOut,
                 TAxisShift* undo) {
   Extended lo = minOut;
   Extended hi = maxOut;
   TBinade binade;
   const std::uint16_t halfway = kKeep ? HalfwayExponent(delta) : 0;
-  TRunDtRec* record = track.Data.data();
-  const std::int64_t count = track.Count;
   for (std::int64_t i = 0; i < count; ++i) {
-    std::uint8_t* field = record[i].Bytes + offset;
+    std::uint8_t* field = column + i * kSlot;
     __builtin_prefetch(field + kPrefetchBytes, 1);
     const Extended value = LoadExtended(field) + delta;
     if constexpr (kKeep) {
@@ -145,24 +146,23 @@ void ShiftAxis(TLapDtRec& track, TAxis axis, Extended delta, TAxisShift* undo) {
   min = axis == TAxis::Lat ? 90 : 180;
   max = axis == TAxis::Lat ? -90 : -180;
   if (undo) {
-    ShiftField<true>(track, FieldOffset(axis), delta, min, max, undo);
+    ShiftField<true>(ColumnOf(track, axis), track.Count, delta, min, max, undo);
     undo->SavedIndex.shrink_to_fit();
     undo->SavedBytes.shrink_to_fit();
   } else {
-    ShiftField<false>(track, FieldOffset(axis), delta, min, max, nullptr);
+    ShiftField<false>(ColumnOf(track, axis), track.Count, delta, min, max, nullptr);
   }
 }
 
 void UnshiftAxis(TLapDtRec& track, const TAxisShift& shift) {
   track.Revision = NewRevision();
-  const std::size_t offset = FieldOffset(shift.Axis);
+  std::uint8_t* column = ColumnOf(track, shift.Axis);
   const Extended delta = shift.Delta;
-  TRunDtRec* record = track.Data.data();
   const std::int64_t count = track.Count;
   std::vector<std::uint64_t> unresolved;
   TBinade binade;
   for (std::int64_t i = 0; i < count; ++i) {
-    std::uint8_t* field = record[i].Bytes + offset;
+    std::uint8_t* field = column + i * kSlot;
     __builtin_prefetch(field + kPrefetchBytes, 1);
     const std::uint16_t word = SignExponent(field);
     const Extended y = LoadExtended(field);
@@ -176,7 +176,7 @@ void UnshiftAxis(TLapDtRec& track, const TAxisShift& shift) {
     StoreExtended(field, old);
   }
   for (std::size_t k = 0; k < shift.SavedIndex.size(); ++k) {
-    std::memcpy(record[shift.SavedIndex[k]].Bytes + offset, shift.SavedBytes[k].data(), kExtendedBytes);
+    std::memcpy(column + shift.SavedIndex[k] * kSlot, shift.SavedBytes[k].data(), kExtendedBytes);
   }
   for (const std::uint64_t i : unresolved) {
     if (!std::binary_search(shift.SavedIndex.begin(), shift.SavedIndex.end(), i)) {

@@ -75,7 +75,7 @@ void WriteTrack(QXmlStreamWriter& xml, const TLapDtRec& track, const std::option
   xml.writeTextElement(kGpxNamespace, QStringLiteral("name"), QFile::decodeName(track.FileName.c_str()));
   xml.writeStartElement(kGpxNamespace, QStringLiteral("trkseg"));
   for (std::int64_t i = 0; i < track.Count; ++i) {
-    const TRunDtRec& record = track.Data[static_cast<std::size_t>(i)];
+    const auto record = track.Data[static_cast<std::size_t>(i)];
     WritePosition(xml, record.Lat(), record.Lon(), i);
     WriteIfFinite(xml, kGpxNamespace, "ele", record.Alt());
     if (start) xml.writeTextElement(kGpxNamespace, QStringLiteral("time"), TimeText(*start, record.Time(), i));

@@ -245,14 +245,12 @@ class TBoundsScan {
 
 }  // namespace
 
-std::int64_t ScanBounds(TLapDtRec& slot, std::int64_t complete, bool seed) {
+std::int64_t ScanBounds(TLapDtRec& slot, const TRunDtRec* records, std::int64_t count, bool seed) {
   TBoundsScan scan(slot);
-  const TRunDtRec* records = slot.Data.data() + slot.Count;
-  const std::int64_t count = complete - slot.Count;
   if (seed || scan.Unsettled()) scan.Seed(records, count);
   const std::int64_t placed = scan.Take(records, count);
   scan.WriteBack(slot);
-  slot.Count = complete;
+  slot.Count += count;
   return placed;
 }
 

@@ -8,12 +8,13 @@
 
 namespace velmora {
 
-// Takes records [slot.Count, complete) into the slot's bounds (MinSpeed to
-// MaxAlt) and counts them (slot.Count becomes complete). The bounds are
+// Takes the count records read next, as they stand in the file, into the
+// slot's bounds (MinSpeed to MaxAlt) and counts them (slot.Count grows by
+// count). The bounds are
 // those of comparing record by record with strict < and >, so a NaN never
 // wins. Returns how many records needed more than the quick range check;
 // seed places a spread of the block's values first, which pays after a
 // block where many did.
-std::int64_t ScanBounds(TLapDtRec& slot, std::int64_t complete, bool seed);
+std::int64_t ScanBounds(TLapDtRec& slot, const TRunDtRec* records, std::int64_t count, bool seed);
 
 }  // namespace velmora

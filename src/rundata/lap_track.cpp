@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cfenv>
+#include <memory>
 #include <new>
 
 #include "common/errors.h"
@@ -41,7 +42,7 @@ void ResetSlot(TLapDtRec& slot, const std::string& path, std::int64_t records) {
   slot.MaxAlt = kStartMaxAlt;
   // Release the old records before taking room for the new ones, so a reload
   // never holds two runs at once.
-  TRunRecords().swap(slot.Data);
+  TRunStore().Swap(slot.Data);
   EnsureMemoryFor(static_cast<std::uint64_t>(records) * TRunDtRec::kSize);
   try {
     slot.Data.resize(static_cast<std::size_t>(records));
@@ -52,19 +53,33 @@ void ResetSlot(TLapDtRec& slot, const std::string& path, std::int64_t records) {
   }
 }
 
+// Each block is read into a small staging buffer that stays in the cache,
+// summarised there and scattered into the slot's columns; a block cut short
+// by the read is taken record by record as far as it goes.
 void ReadRecords(int fd, TLapDtRec& slot, std::int64_t records) {
-  auto* buffer = reinterpret_cast<std::uint8_t*>(slot.Data.data());
   const std::uint64_t total = static_cast<std::uint64_t>(records) * TRunDtRec::kSize;
+  const std::size_t blockBytes = static_cast<std::size_t>(std::min<std::uint64_t>(total, kReadBlockBytes));
+  // Uninitialised: every byte used is read first.
+  const std::unique_ptr<TRunDtRec[]> staging(new TRunDtRec[blockBytes / TRunDtRec::kSize]);
+  auto* block = reinterpret_cast<std::uint8_t*>(staging.get());
   std::uint64_t filled = 0;
+  std::size_t fill = 0;  // bytes of the block read
+  std::size_t taken = 0;  // records of the block in the slot
   bool seed = false;
   while (filled < total) {
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(total - filled, kReadBlockBytes));
-    const std::size_t got = ReadSome(fd, buffer + filled, want);
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(total - filled, blockBytes - fill));
+    const std::size_t got = ReadSome(fd, block + fill, want);
     if (got == 0) throw IoError(IoError::kReadPastEnd);  // the file shrank under us
     filled += got;
-    const std::int64_t before = slot.Count;
-    const std::int64_t complete = static_cast<std::int64_t>(filled / TRunDtRec::kSize);
-    seed = ScanBounds(slot, complete, seed) * 32 > complete - before;
+    fill += got;
+    const std::size_t complete = fill / TRunDtRec::kSize;
+    if (complete > taken) {
+      const auto fresh = static_cast<std::int64_t>(complete - taken);
+      slot.Data.Scatter(static_cast<std::size_t>(slot.Count), staging.get() + taken, complete - taken);
+      seed = ScanBounds(slot, staging.get() + taken, fresh, seed) * 32 > fresh;
+      taken = complete;
+    }
+    if (fill == blockBytes) fill = taken = 0;
   }
 }
 
@@ -115,7 +130,7 @@ TLoadOutcome LoadTrack(const std::string& path, TLapDtRec& slot, bool& loaded) {
   ReadRecords(file.fd(), slot, records);
 
   if (records == 0) return {TLoadOutcome::Empty, kind, 0};
-  const TRunDtRec& last = slot.Data[slot.Count - 1];
+  const auto last = slot.Data[static_cast<std::size_t>(slot.Count - 1)];
   slot.LapTime = last.Time();
   slot.LapDist = last.Dist();
   slot.AvgSpeed = AverageSpeed(slot.LapDist, slot.LapTime);

@@ -8,15 +8,11 @@
 #include <vector>
 
 #include "common/extended.h"
-#include "common/huge_pages.h"
 #include "common/io.h"
 #include "rundata/run_record.h"
+#include "rundata/run_store.h"
 
 namespace velmora {
-
-// Grown without initialising the new records, in memory that takes huge
-// pages where the system offers them.
-using TRunRecords = std::vector<TRunDtRec, RunBufferAllocator<TRunDtRec>>;
 
 // Start values of the summary before the first record is read.
 inline constexpr Extended kStartMinSpeed = 9999.9L;
@@ -26,7 +22,7 @@ inline constexpr Extended kStartMaxAlt = -999.9L;
 struct TLapDtRec {
   std::string FileName;    // file-name part of the loaded path
   std::int64_t Count = 0;  // records read so far; 64-bit so files past 2 GiB count right
-  TRunRecords Data;        // the file's records; only the first Count are valid
+  TRunStore Data;          // the file's records; only the first Count are valid
   double LapTime = 0;      // days: Time of the last record
   Extended LapDist = 0;    // Dist of the last record
   Extended MaxSpeed = 0;

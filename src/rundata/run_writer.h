@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "rundata/run_record.h"
+#include "rundata/run_store.h"
 
 namespace velmora {
 
@@ -28,5 +29,12 @@ class FdSink : public ByteSink {
 
 // The first count records, in order, each as its 128 bytes; nothing else.
 void WriteRunData(ByteSink& sink, std::int64_t count, const TRunDtRec* data);
+// The same from a store, gathered into records a cache-sized block at a
+// time as it is written.
+void WriteRunData(ByteSink& sink, std::int64_t count, const TRunStore& data);
+
+// Makes the open file hold exactly the first count records of the store,
+// rewriting only the bytes that differ (see RewriteChangedBytes).
+void RewriteRunData(int fd, std::int64_t count, const TRunStore& data);
 
 }  // namespace velmora

@@ -7,7 +7,7 @@ TLayerKey LayerKey(int width, int height, const TProjection& projection, bool ba
   TLayerKey key{width, height, projection};
   key.BaseLoaded = baseLoaded;
   if (baseLoaded) {
-    key.BaseData = base.Data.data();
+    key.BaseData = base.Data.Identity();
     key.BaseCount = base.Count;
     key.BaseRevision = base.Revision;
     key.CourseRevision = course.Revision();

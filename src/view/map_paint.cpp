@@ -65,12 +65,14 @@ void DrawCourse(TCanvas& canvas, const TProjection& projection, const TPaths& pa
 void DrawTrackLine(TCanvas& canvas, const TProjection& projection, const TLapDtRec& track, TColor color) {
   canvas.SetPen(TPen{color, 1, false});
   if (const TRaster* raster = canvas.Raster()) {
-    RasterTrackLine(*raster, projection, track.Data.data(), track.Count, color);
+    RasterTrackLine(*raster, projection, track.Data, track.Count, color);
     return;
   }
   TLineFeeder line(canvas, projection);
-  const TRunDtRec* records = track.Data.data();
-  for (std::int64_t i = 0; i < track.Count; ++i) line.Point(records[i].Lat(), records[i].Lon());
+  for (std::int64_t i = 0; i < track.Count; ++i) {
+    const auto record = track.Data[static_cast<std::size_t>(i)];
+    line.Point(record.Lat(), record.Lon());
+  }
 }
 
 }  // namespace velmora

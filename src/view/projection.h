@@ -76,11 +76,14 @@ class TProjection {
   // The pixel of a record's fix, read straight from its bytes; the same
   // answer as Project.
   bool ProjectRecord(const TRunDtRec& record, TPixel& pixel) const {
+    return ProjectStored(record.Bytes + TRunDtRec::kLatOffset, record.Bytes + TRunDtRec::kLonOffset, pixel);
+  }
+  // The same from the ten stored bytes of each coordinate.
+  bool ProjectStored(const std::uint8_t* lat, const std::uint8_t* lon, TPixel& pixel) const {
     std::int64_t across = 0;
     std::int64_t up = 0;
-    if (!lon_.TruncStored(record.Bytes + TRunDtRec::kLonOffset, across) ||
-        !lat_.TruncStored(record.Bytes + TRunDtRec::kLatOffset, up)) {
-      return Project(record.Lat(), record.Lon(), pixel);
+    if (!lon_.TruncStored(lon, across) || !lat_.TruncStored(lat, up)) {
+      return Project(LoadExtended(lat), LoadExtended(lon), pixel);
     }
     return Place(across, up, pixel);
   }

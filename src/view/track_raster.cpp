@@ -19,7 +19,8 @@ constexpr unsigned kMaxThreads = 8;
 constexpr std::int64_t kLookedUpLength = 4;
 
 // How far ahead, in records, the walk asks for memory.
-constexpr std::int64_t kPrefetchRecords = 16;
+constexpr std::int64_t kPrefetchRecords = 32;
+constexpr std::size_t kSlot = TRunStore::kSlot;
 
 // Segments drawn lately, by a hash of their ends. A lossy filter: a slot
 // keeps the last segment that hashed to it, so a repeat may be drawn again,
@@ -51,15 +52,17 @@ class TRecentSegments {
 // Draws the segments that end at records first..last-1 (each from the
 // record before), walking backwards: after a nudge, the records it touched
 // last are the ones still in the cache.
-void DrawSegments(const TRaster& raster, const TProjection& projection, const TRunDtRec* records,
-                  std::int64_t first, std::int64_t last, std::uint32_t pixel, TColor color) {
+void DrawSegments(const TRaster& raster, const TProjection& projection, const std::uint8_t* lat,
+                  const std::uint8_t* lon, std::int64_t first, std::int64_t last, std::uint32_t pixel, TColor color) {
   TRecentSegments recent;
   TPixel end;
-  bool endValid = projection.ProjectRecord(records[last - 1], end);
+  bool endValid = projection.ProjectStored(lat + (last - 1) * kSlot, lon + (last - 1) * kSlot, end);
   for (std::int64_t i = last - 1; i >= first; --i) {
-    __builtin_prefetch(records[std::max<std::int64_t>(i - kPrefetchRecords, 0)].Bytes);
+    const std::int64_t ahead = std::max<std::int64_t>(i - kPrefetchRecords, 0) * kSlot;
+    __builtin_prefetch(lat + ahead);
+    __builtin_prefetch(lon + ahead);
     TPixel start;
-    const bool startValid = projection.ProjectRecord(records[i - 1], start);
+    const bool startValid = projection.ProjectStored(lat + (i - 1) * kSlot, lon + (i - 1) * kSlot, start);
     if (startValid && endValid && !(start == end)) {
       const std::int64_t dx = std::int64_t{end.X} - start.X;
       const std::int64_t dy = std::int64_t{end.Y} - start.Y;
@@ -85,8 +88,10 @@ void DrawSegments(const TRaster& raster, const TProjection& projection, const TR
 
 }  // namespace
 
-void RasterTrackLine(const TRaster& raster, const TProjection& projection, const TRunDtRec* records,
+void RasterTrackLine(const TRaster& raster, const TProjection& projection, const TRunStore& records,
                      std::int64_t count, TColor color) {
+  const std::uint8_t* lat = records.LatColumn();
+  const std::uint8_t* lon = records.LonColumn();
   if (count < 2) return;
   const std::uint32_t pixel = TRaster::PixelOf(color);
   const std::int64_t segments = count - 1;
@@ -101,14 +106,14 @@ void RasterTrackLine(const TRaster& raster, const TProjection& projection, const
   unsigned started = 1;
   try {
     for (; started < threads; ++started) {
-      helpers.emplace_back(DrawSegments, std::cref(raster), std::cref(projection), records, bound(started),
+      helpers.emplace_back(DrawSegments, std::cref(raster), std::cref(projection), lat, lon, bound(started),
                            bound(started + 1), pixel, color);
     }
   } catch (const std::system_error&) {
     // No thread to be had: the rest is drawn here.
   }
-  DrawSegments(raster, projection, records, bound(0), bound(1), pixel, color);
-  if (started < threads) DrawSegments(raster, projection, records, bound(started), bound(threads), pixel, color);
+  DrawSegments(raster, projection, lat, lon, bound(0), bound(1), pixel, color);
+  if (started < threads) DrawSegments(raster, projection, lat, lon, bound(started), bound(threads), pixel, color);
   for (std::thread& helper : helpers) helper.join();
 }
 

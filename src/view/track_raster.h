@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "rundata/run_record.h"
+#include "rundata/run_store.h"
 #include "view/canvas.h"
 #include "view/projection.h"
 #include "view/raster.h"
@@ -16,7 +16,7 @@ namespace velmora {
 // segment stands alone (DrawLine), so the records are split between
 // threads, and a long segment met again, as on the laps of a circuit, is
 // not drawn twice.
-void RasterTrackLine(const TRaster& raster, const TProjection& projection, const TRunDtRec* records,
+void RasterTrackLine(const TRaster& raster, const TProjection& projection, const TRunStore& records,
                      std::int64_t count, TColor color);
 
 }  // namespace velmora
