@@ -78,7 +78,7 @@ void BM_CourseLoad(benchmark::State& state, Shape shape) {
         },
         [&] {
           TPaths().swap(paths);
-          TRunRecords().swap(slot.Data);
+          TRunStore().Swap(slot.Data);
         });
   }
   TPaths().swap(paths);
