@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "align/coarse_search.h"
+#include "align/places.h"
 #include "align/plane.h"
 #include "align/refine.h"
 #include "align/segment_grid.h"
@@ -99,17 +100,19 @@ TAlignResult AlignTarget(const TLapDtRec& base, const TLapDtRec& target, Extende
   }
   if (!any) return result;
   const align::Refined settled =
-      align::Refine(grid, Thin(targetRun.pts, kSettleSample), best.offset, std::max(3 * best.cutoff, 2.0), 20, true, 1e-3);
+      align::Refine(grid, Thin(targetRun.pts, kSettleSample), best.offset, std::max(3 * best.cutoff, 2.0), 20, true, 1e-2);
   const std::vector<PlanePt> final = Thin(targetRun.pts, kFinalSample);
-  const align::Refined fit = align::Refine(grid, final, settled.offset, settled.cutoff, 2, true, 1e-4);
-
-  const double share = static_cast<double>(fit.used) / static_cast<double>(final.size());
-  if (fit.used < kMinFixes || share < kMinUsedShare || fit.weakest < kMinWeakest) return result;
+  const align::Refined judged = align::Refine(grid, final, settled.offset, settled.cutoff, 2, true, 1e-4);
+  const double share = static_cast<double>(judged.used) / static_cast<double>(final.size());
+  if (judged.used < kMinFixes || share < kMinUsedShare || judged.weakest < kMinWeakest) return result;
+  const PlanePt offset = align::FitOverPlaces(grid, final, judged.offset, 2 * judged.cutoff);
+  // How well it fits at the final offset; no further steps.
+  const align::Refined fit = align::Refine(grid, final, offset, judged.cutoff, 0, true, 1e-4);
   result.Found = true;
   plane.MoveMetres(fit.offset.x, fit.offset.y, phi0, result.East, result.North);
   result.MedianCm = Percentile(fit.usedDistances, 0.5) * 100;
   result.P90Cm = Percentile(fit.usedDistances, 0.9) * 100;
-  result.UsedShare = share;
+  result.UsedShare = static_cast<double>(fit.used) / static_cast<double>(final.size());
   return result;
 }
 

@@ -69,41 +69,45 @@ SegmentGrid::SegmentGrid(const PlaneRun& run) : pts_(run.pts) {
       for (std::int64_t x = x0; x <= x1; ++x) fn(y * nx_ + x);
   };
   const std::size_t cells = static_cast<std::size_t>(nx_ * ny_);
-  ownCell_.assign(n, 0);
-  for (const std::uint32_t s : segments_) {
+  auto ownCell = [&](std::uint32_t s, auto&& fn) {
     const PlanePt a = pts_[s];
     const std::int64_t x = std::clamp<std::int64_t>(static_cast<std::int64_t>((a.x - originX_) / cell_), 0, nx_ - 1);
     const std::int64_t y = std::clamp<std::int64_t>(static_cast<std::int64_t>((a.y - originY_) / cell_), 0, ny_ - 1);
-    ownCell_[s] = static_cast<std::uint32_t>(y * nx_ + x);
-  }
-  std::vector<std::uint32_t> count(cells + 1, 0);
-  for (const std::uint32_t s : segments_) {
-    forCells(s, [&](std::int64_t c) {
-      if (count[c] < kCellCap) ++count[c];
-    });
-  }
-  start_.assign(cells + 1, 0);
-  for (std::size_t c = 0; c < cells; ++c) start_[c + 1] = start_[c] + count[c];
-  items_.resize(start_[cells]);
-  // A full cell keeps a uniform random choice of the segments through it
-  // (reservoir sampling), not the first ones: a run that lays lap after lap
-  // on the same ground would otherwise keep only its first laps' lines, and
-  // their mean is not the session's.
-  std::fill(count.begin(), count.end(), 0);
+    fn(y * nx_ + x);
+  };
+  // A full cell keeps a uniform random choice of what lies in it (reservoir
+  // sampling), not the first ones: a run that lays lap after lap on the
+  // same ground would otherwise keep only its first laps' lines, and their
+  // mean is not the session's.
   std::uint64_t random = 0x2545F4914F6CDD1Dull;
-  for (const std::uint32_t s : segments_) {
-    forCells(s, [&](std::int64_t c) {
-      const std::uint32_t seen = count[c]++;
-      const std::uint32_t slots = start_[c + 1] - start_[c];
-      if (seen < slots) {
-        items_[start_[c] + seen] = s;
-        return;
-      }
-      random = NextRandom(random);
-      const std::uint64_t pick = random % (std::uint64_t{seen} + 1);
-      if (pick < slots) items_[start_[c] + pick] = s;
-    });
-  }
+  auto fill = [&](std::uint32_t cap, auto&& cellsOf, std::vector<std::uint32_t>& start,
+                  std::vector<std::uint32_t>& items) {
+    std::vector<std::uint32_t> count(cells + 1, 0);
+    for (const std::uint32_t s : segments_) {
+      cellsOf(s, [&](std::int64_t c) {
+        if (count[c] < cap) ++count[c];
+      });
+    }
+    start.assign(cells + 1, 0);
+    for (std::size_t c = 0; c < cells; ++c) start[c + 1] = start[c] + count[c];
+    items.resize(start[cells]);
+    std::fill(count.begin(), count.end(), 0);
+    for (const std::uint32_t s : segments_) {
+      cellsOf(s, [&](std::int64_t c) {
+        const std::uint32_t seen = count[c]++;
+        const std::uint32_t slots = start[c + 1] - start[c];
+        if (seen < slots) {
+          items[start[c] + seen] = s;
+          return;
+        }
+        random = NextRandom(random);
+        const std::uint64_t pick = random % (std::uint64_t{seen} + 1);
+        if (pick < slots) items[start[c] + pick] = s;
+      });
+    }
+  };
+  fill(kCellCap, forCells, start_, items_);
+  fill(kPointCap, ownCell, pointStart_, points_);
 }
 
 bool SegmentGrid::Find(PlanePt p, double radius, Nearest& out) const {
@@ -200,11 +204,8 @@ bool SegmentGrid::FindAcross(PlanePt p, double radius, Across& out) const {
   for (std::int64_t cy = y0; cy <= y1; ++cy) {
     for (std::int64_t cx = x0; cx <= x1; ++cx) {
       const std::int64_t c = cy * nx_ + cx;
-      for (std::uint32_t k = start_[c]; k < start_[c + 1]; ++k) {
-        // Each segment stands for its first fix; a fix that starts segments
-        // in two cells is counted only in the cell it lies in.
-        if (ownCell_[items_[k]] != static_cast<std::uint32_t>(c)) continue;
-        const PlanePt f = pts_[items_[k]];
+      for (std::uint32_t k = pointStart_[c]; k < pointStart_[c + 1]; ++k) {
+        const PlanePt f = pts_[points_[k]];
         const double fx = (f.x - q.x) * dx + (f.y - q.y) * dy;
         const double fy = (f.x - q.x) * nx + (f.y - q.y) * ny;
         if (std::fabs(fx) > reach || std::fabs(fy) > band) continue;

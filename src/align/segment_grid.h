@@ -42,6 +42,9 @@ class SegmentGrid {
   // A cell keeps at most this many segments: many laps over the same
   // ground add nothing but time once a handful of them are in.
   static constexpr std::uint32_t kCellCap = 16;
+  // The mean line wants more of the passes: its noise is shared by every
+  // target lap over the place.
+  static constexpr std::uint32_t kPointCap = 48;
 
   const std::vector<PlanePt>& pts_;
   std::vector<std::uint32_t> segments_;  // index of each segment's first fix
@@ -51,7 +54,8 @@ class SegmentGrid {
   std::int64_t nx_ = 0, ny_ = 0;
   std::vector<std::uint32_t> start_;  // nx*ny+1 offsets into items_
   std::vector<std::uint32_t> items_;  // segment first-fix indices, by cell
-  std::vector<std::uint32_t> ownCell_;  // by first-fix index: the cell that fix lies in
+  std::vector<std::uint32_t> pointStart_;  // nx*ny+1 offsets into points_
+  std::vector<std::uint32_t> points_;      // first fixes of segments, by the cell they lie in
 };
 
 }  // namespace velmora::align
