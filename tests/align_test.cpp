@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <cstdint>
 #include <string>
 
 #include "common/ground.h"
@@ -26,6 +27,7 @@ struct PairCase {
   double baseHz, targetHz;
   double lineShift;    // the target's line leaves the base's by up to this
   double offCourse;    // share of the target's fixes away from the course
+  int targetLaps = 10;
 };
 
 // The ground distance between where the fit puts the target and where it
@@ -42,6 +44,18 @@ double GroundError(const TLapDtRec& target, const TAlignResult& fit, const PairC
   return static_cast<double>(std::hypot(errEast, errNorth));
 }
 
+// Every row is driven with several independent pairs of seeds, so that it
+// holds for the conditions, not for one draw of the noise.
+constexpr int kSeedPairs = 8;
+
+// The row's seeds: from a hash of its name, so each row draws its own noise,
+// the same on every run; pair k is (h + 2k, h + 2k + 1).
+std::uint64_t SeedsOf(const char* name) {
+  std::uint64_t h = 1469598103934665603ULL;
+  for (const char* ch = name; *ch; ++ch) h = (h ^ static_cast<unsigned char>(*ch)) * 1099511628211ULL;
+  return h >> 8;
+}
+
 class AlignPairs : public ::testing::TestWithParam<PairCase> {
  protected:
   static void TearDownTestSuite() {
@@ -53,37 +67,45 @@ class AlignPairs : public ::testing::TestWithParam<PairCase> {
 
 TEST_P(AlignPairs, FindsTheOffsetWithinFiveCentimetres) {
   const PairCase& c = GetParam();
-  Drive baseDrive{.course = c.course, .laps = 10, .hz = c.baseHz, .noise = 0.3, .seed = 11};
-  Drive targetDrive{.course = c.course, .laps = 10, .hz = c.targetHz, .noise = 0.3, .lineShift = c.lineShift,
-                    .offCourse = c.offCourse, .phase = 0.37, .seed = 29};
-  const TLapDtRec base = testing::PlaceRun(testing::DriveCourse(baseDrive), c.lat, c.lon);
-  TLapDtRec target = testing::PlaceRun(testing::DriveCourse(targetDrive), c.lat, c.lon);
-  testing::ShiftDegrees(target, c.lat, c.east, c.north);
+  double rowWorst = 0;
+  for (int k = 0; k < kSeedPairs; ++k) {
+    const std::uint64_t seed = SeedsOf(c.name) + 2 * static_cast<std::uint64_t>(k);
+    SCOPED_TRACE("seeds " + std::to_string(seed) + " and " + std::to_string(seed + 1));
+    Drive baseDrive{.course = c.course, .laps = 10, .hz = c.baseHz, .noise = 0.3, .seed = seed};
+    Drive targetDrive{.course = c.course, .laps = c.targetLaps, .hz = c.targetHz, .noise = 0.3,
+                      .lineShift = c.lineShift, .offCourse = c.offCourse, .phase = 0.37, .seed = seed + 1};
+    const TLapDtRec base = testing::PlaceRun(testing::DriveCourse(baseDrive), c.lat, c.lon);
+    TLapDtRec target = testing::PlaceRun(testing::DriveCourse(targetDrive), c.lat, c.lon);
+    testing::ShiftDegrees(target, c.lat, c.east, c.north);
 
-  const TAlignResult fit = AlignTarget(base, target, base.Data[0].Lat());
-  ASSERT_TRUE(fit.Found);
-  const double error = GroundError(target, fit, c);
-  std::printf("%s: offset %.3f m east %.3f m north, error %.2f cm, residual median %.1f cm p90 %.1f cm, %.0f%% used\n",
-              c.name, static_cast<double>(fit.East), static_cast<double>(fit.North), error * 100, fit.MedianCm,
-              fit.P90Cm, fit.UsedShare * 100);
-  if (error > worst_) {
-    worst_ = error;
+    const TAlignResult fit = AlignTarget(base, target, base.Data[0].Lat());
+    ASSERT_TRUE(fit.Found);
+    const double error = GroundError(target, fit, c);
+    rowWorst = std::max(rowWorst, error);
+    EXPECT_LT(error, 0.05);
+    // Two runs with 0.3 m of noise each: a median distance of about 0.2 m
+    // across the line, and the fixes off the course left out.
+    EXPECT_GT(fit.MedianCm, 10);
+    EXPECT_LT(fit.MedianCm, 60);
+    EXPECT_GE(fit.P90Cm, fit.MedianCm);
+    EXPECT_NEAR(fit.UsedShare, 1 - c.offCourse, 0.08);
+  }
+  std::printf("%s: worst error over %d seed pairs %.2f cm\n", c.name, kSeedPairs, rowWorst * 100);
+  if (rowWorst > worst_) {
+    worst_ = rowWorst;
     worstName_ = c.name;
   }
-  EXPECT_LT(error, 0.05);
-  // Two runs with 0.3 m of noise each: a median distance of about 0.2 m
-  // across the line, and the fixes off the course left out.
-  EXPECT_GT(fit.MedianCm, 10);
-  EXPECT_LT(fit.MedianCm, 60);
-  EXPECT_GE(fit.P90Cm, fit.MedianCm);
-  EXPECT_NEAR(fit.UsedShare, 1 - c.offCourse, 0.08);
 }
 
+// A target logged once a second drives 60 laps, about as many fixes as six
+// laps at 10 Hz: ten laps hold only some 700 fixes, and their noise alone
+// leaves 2 to 3 cm of scatter in the offset, too much to promise 5 cm in
+// every draw.
 // clang-format off
 const PairCase kPairs[] = {
   {"SameCourseTwiceAtTheEquator",      Course::Lobed,   0.0,    10.0,     0,      0,     10, 10, 0, 0},
   {"SmallOffsetStreetCircuit",         Course::Street,  35.37,  138.93,   7,     -3,     10, 10, 0, 0},
-  {"TargetSampledSlower",              Course::Lobed,   35.37,  138.93,  -40,    25,     10, 1,  0, 0},
+  {"TargetSampledSlower",              Course::Lobed,   35.37,  138.93,  -40,    25,     10, 1,  0, 0,   60},
   {"TargetSampledFaster",              Course::Street,  48.2,   16.4,     90,   -60,     4,  25, 0, 0},
   {"DifferentLine",                    Course::Lobed,   50.0,   -1.0,     1200, -800,    10, 10, 1, 0},
   {"DifferentLineStreet",              Course::Street,  -33.9,  151.2,   -600,   300,    10, 10, 1, 0},
@@ -93,7 +115,7 @@ const PairCase kPairs[] = {
   {"FiveKmSouthAt45South",             Course::Lobed,   -45.0,  170.0,    0,     -5000,  10, 10, 0, 0},
   {"EverythingAt70FiveKmSouthWest",    Course::Lobed,   70.0,   25.0,    -3535.5, -3535.5, 10, 4, 1, 0.3},
   {"EverythingAtTheEquatorFiveKmEast", Course::Street,  0.0,    32.5,     5000,   0,     5,  20, 1, 0.3},
-  {"EverythingAt20North",              Course::Street,  20.0,   -100.0,   4000,  -3000,  10, 1,  1, 0.3},
+  {"EverythingAt20North",              Course::Street,  20.0,   -100.0,   4000,  -3000,  10, 1,  1, 0.3, 60},
   {"EverythingAt62South",              Course::Lobed,   -62.0,  -58.9,   -1500,   4700,  20, 10, 1, 0.3},
 };
 // clang-format on
