@@ -19,8 +19,8 @@ constexpr std::size_t kMinFixes = 10;
 constexpr std::size_t kCoarseSample = 384;   // fixes scored per offset in the coarse search
 constexpr std::size_t kStarts = 4;           // coarse offsets refined to the end of the first stage
 constexpr std::size_t kFirstSample = 800;    // fixes of the first stage
-constexpr std::size_t kSettleSample = 3000;  // fixes the final refinement settles with
-constexpr std::size_t kFinalSample = 8000;   // fixes of its last steps: noise averages to millimetres
+constexpr std::size_t kSettleSample = 3000;  // fixes the refinement settles with, and the fit is judged on
+constexpr std::size_t kFinalSample = 8000;   // fixes of the fit over places: noise averages to millimetres
 // The target is read at most this many fixes: plenty for every sample above.
 constexpr std::int64_t kTargetFixes = 1 << 17;
 // The base's line is read at most about this many fixes: a run longer than
@@ -99,15 +99,15 @@ TAlignResult AlignTarget(const TLapDtRec& base, const TLapDtRec& target, Extende
     }
   }
   if (!any) return result;
+  const std::vector<PlanePt> settleSample = Thin(targetRun.pts, kSettleSample);
   const align::Refined settled =
-      align::Refine(grid, Thin(targetRun.pts, kSettleSample), best.offset, std::max(3 * best.cutoff, 2.0), 20, true, 1e-2);
+      align::Refine(grid, settleSample, best.offset, std::max(3 * best.cutoff, 2.0), 20, true, 1e-3);
+  const double share = static_cast<double>(settled.used) / static_cast<double>(settleSample.size());
+  if (settled.used < kMinFixes || share < kMinUsedShare || settled.weakest < kMinWeakest) return result;
   const std::vector<PlanePt> final = Thin(targetRun.pts, kFinalSample);
-  const align::Refined judged = align::Refine(grid, final, settled.offset, settled.cutoff, 2, true, 1e-4);
-  const double share = static_cast<double>(judged.used) / static_cast<double>(final.size());
-  if (judged.used < kMinFixes || share < kMinUsedShare || judged.weakest < kMinWeakest) return result;
-  const PlanePt offset = align::FitOverPlaces(grid, final, judged.offset, 2 * judged.cutoff);
+  const PlanePt offset = align::FitOverPlaces(grid, final, settled.offset, 2 * settled.cutoff);
   // How well it fits at the final offset; no further steps.
-  const align::Refined fit = align::Refine(grid, final, offset, judged.cutoff, 0, true, 1e-4);
+  const align::Refined fit = align::Refine(grid, final, offset, settled.cutoff, 0, true, 1e-4);
   result.Found = true;
   plane.MoveMetres(fit.offset.x, fit.offset.y, phi0, result.East, result.North);
   result.MedianCm = Percentile(fit.usedDistances, 0.5) * 100;
