@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -36,6 +37,13 @@ testing::ScratchDir& Scratch();
 const std::string& RunFile(std::int64_t count, bool shifted = false);
 
 inline double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// CPU time of every thread of the process, in seconds.
+inline double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 // Times target and floor alternately, in turn first, and keeps their sums.
 class PairTimer {

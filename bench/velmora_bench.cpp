@@ -495,15 +495,20 @@ void BM_RepaintAfterNudge(benchmark::State& state) {
   const int stepIndex = window.form->ComboBox1->currentIndex();
   bool east = true;
   double total = 0;
+  double cpu = 0;
   for (auto _ : state) {
     NudgeTrack(Unit1::TargetTrack, east ? TNudge::East : TNudge::West, stepIndex);
     east = !east;
+    const double cpuStart = ProcessCpuSeconds();
     const auto start = Clock::now();
     box->repaint();
     const double t = Seconds(Clock::now() - start);
+    cpu += ProcessCpuSeconds() - cpuStart;
     total += t;
     state.SetIterationTime(t);
   }
+  // On a shared machine the wall time includes waiting for a core.
+  state.counters["cpu_ms"] = cpu / static_cast<double>(state.iterations()) * 1e3;
   if (counter.paints != static_cast<int>(state.iterations())) state.SkipWithError("the window did not repaint");
   state.counters["frames_60Hz"] = total / static_cast<double>(state.iterations()) / kFrameSeconds;
   // Half a frame at 60 Hz, the nudge having the other half; at 8M records

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <random>
 #include <ostream>
 #include <string>
@@ -61,7 +63,42 @@ class FastProjectionTest : public ::testing::TestWithParam<ExtentCase> {
                              << static_cast<double>(lon) << " (" << fast.pixel.X << "," << fast.pixel.Y
                              << " against " << exact.pixel.X << "," << exact.pixel.Y << ")";
     }
+    // Block projection too, in blocks of a few hundred points.
+    if (!blockOf_ || !blockOf_->SameMapping(p)) {
+      FlushBlock();
+      blockOf_.emplace(p);
+    }
+    TRunDtRec& record = block_.emplace_back();
+    EncodeExtended(record.Bytes + TRunDtRec::kLatOffset, lat);
+    EncodeExtended(record.Bytes + TRunDtRec::kLonOffset, lon);
+    blockExact_.push_back(exact);
+    if (block_.size() == 317) FlushBlock();
   }
+
+  void FlushBlock() {
+    const int n = static_cast<int>(block_.size());
+    std::vector<TPixel> pixels(block_.size());
+    std::unique_ptr<bool[]> valid(new bool[block_.size()]);
+    if (n > 0) {
+      blockOf_->ProjectStoredBlock(block_[0].Bytes + TRunDtRec::kLatOffset, block_[0].Bytes + TRunDtRec::kLonOffset,
+                                   TRunDtRec::kSize, n, pixels.data(), valid.get());
+    }
+    for (int i = 0; i < n; ++i) {
+      const Answer block{valid[i], valid[i] ? pixels[i] : TPixel{}};
+      const Answer exact{blockExact_[i].ok, blockExact_[i].ok ? blockExact_[i].pixel : TPixel{}};
+      ASSERT_EQ(block, exact) << std::hexfloat << "block point " << i << " lat "
+                              << static_cast<double>(block_[i].Lat()) << " lon " << static_cast<double>(block_[i].Lon());
+    }
+    block_.clear();
+    blockExact_.clear();
+  }
+
+  void TearDown() override { FlushBlock(); }
+
+ private:
+  std::optional<TProjection> blockOf_;  // a copy: the test's own may be gone by TearDown
+  std::vector<TRunDtRec> block_;
+  std::vector<Answer> blockExact_;
 };
 
 TEST_P(FastProjectionTest, RandomPointsInAndAroundTheExtent) {
@@ -156,6 +193,21 @@ TEST_P(FastProjectionTest, UnnormalStoredValuesHaveNoPixel) {
     const Extended lon = corner == p.MinLat() ? mid : unnormal;
     EXPECT_FALSE(FromRecord(p, lat, lon).ok);
     ExpectSame(p, lat, lon);
+  }
+}
+
+// Zoomed in, most pixels lie far off the surface, some beyond 32 bits.
+TEST_P(FastProjectionTest, ZoomedInPoints) {
+  const ExtentCase c = GetParam();
+  for (Extended zoom : {1e2L, 1e5L, 1e9L}) {
+    TProjection p(c.extent, c.refLat, c.width, c.height);
+    if (!p.ZoomTo(p.MetresPerPixel() / zoom, p.MinLat() + p.DLat() / 3, p.MinLon() + p.DLon() / 3)) continue;
+    std::mt19937_64 random(11);
+    std::uniform_real_distribution<long double> spread(-0.5L, 1.5L);
+    for (int i = 0; i < 20000; ++i) {
+      ExpectSame(p, p.MinLat() + p.DLat() * spread(random), p.MinLon() + p.DLon() * spread(random));
+    }
+    FlushBlock();
   }
 }
 

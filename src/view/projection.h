@@ -4,6 +4,7 @@
 // whole 16-pixel cells centred on the surface.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -90,6 +91,14 @@ class TProjection {
 
   // The same, computed as written in 80-bit arithmetic throughout.
   bool ProjectExact(Extended lat, Extended lon, TPixel& pixel) const;
+
+  // The pixels of n stored fixes at once: the latitude of fix i stored at
+  // lat + i * stride, its longitude at lon + i * stride. Pixel i is
+  // ProjectRecord's answer where valid[i] is true, and there is none where
+  // it is false. Laid out for the vector units: a block of fixes goes through
+  // each step together.
+  void ProjectStoredBlock(const std::uint8_t* lat, const std::uint8_t* lon, std::ptrdiff_t stride, int n,
+                          TPixel* pixels, bool* valid) const;
 
   // The same pixel for every point: every value the mapping is made of is
   // equal, bit for bit.

@@ -18,10 +18,6 @@ constexpr unsigned kMaxThreads = 8;
 // costs less to draw again than to look up.
 constexpr std::int64_t kLookedUpLength = 4;
 
-// How far ahead, in records, the walk asks for memory.
-constexpr std::int64_t kPrefetchRecords = 32;
-constexpr std::size_t kSlot = TRunStore::kSlot;
-
 // Segments drawn lately, by a hash of their ends. A lossy filter: a slot
 // keeps the last segment that hashed to it, so a repeat may be drawn again,
 // but a segment is skipped only if exactly the same one was drawn.
@@ -49,21 +45,27 @@ class TRecentSegments {
   std::array<std::uint64_t, kSlots> slots_;
 };
 
+// Records are projected this many at a time, then their segments drawn.
+constexpr int kProjectedBlock = 1024;
+
 // Draws the segments that end at records first..last-1 (each from the
-// record before), walking backwards: after a nudge, the records it touched
-// last are the ones still in the cache.
+// record before), a block at a time from the end backwards: after a nudge,
+// the records it touched last are the ones still in the cache.
 void DrawSegments(const TRaster& raster, const TProjection& projection, const std::uint8_t* lat,
                   const std::uint8_t* lon, std::int64_t first, std::int64_t last, std::uint32_t pixel, TColor color) {
   TRecentSegments recent;
-  TPixel end;
-  bool endValid = projection.ProjectStored(lat + (last - 1) * kSlot, lon + (last - 1) * kSlot, end);
-  for (std::int64_t i = last - 1; i >= first; --i) {
-    const std::int64_t ahead = std::max<std::int64_t>(i - kPrefetchRecords, 0) * kSlot;
-    __builtin_prefetch(lat + ahead);
-    __builtin_prefetch(lon + ahead);
-    TPixel start;
-    const bool startValid = projection.ProjectStored(lat + (i - 1) * kSlot, lon + (i - 1) * kSlot, start);
-    if (startValid && endValid && !(start == end)) {
+  TPixel at[kProjectedBlock];
+  bool has[kProjectedBlock];
+  for (std::int64_t blockEnd = last; blockEnd > first;) {
+    const std::int64_t blockBegin = std::max(first, blockEnd - (kProjectedBlock - 1));
+    // The block's records and the one before its first segment.
+    const std::int64_t from = (blockBegin - 1) * static_cast<std::int64_t>(TRunStore::kSlot);
+    const int count = static_cast<int>(blockEnd - blockBegin + 1);
+    projection.ProjectStoredBlock(lat + from, lon + from, TRunStore::kSlot, count, at, has);
+    for (int j = count - 1; j >= 1; --j) {
+      if (!has[j - 1] || !has[j] || at[j - 1] == at[j]) continue;
+      const TPixel start = at[j - 1];
+      const TPixel end = at[j];
       const std::int64_t dx = std::int64_t{end.X} - start.X;
       const std::int64_t dy = std::int64_t{end.Y} - start.Y;
       const std::int64_t length = std::max(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy);
@@ -81,8 +83,7 @@ void DrawSegments(const TRaster& raster, const TProjection& projection, const st
         DrawLine(raster, start, end, color);
       }
     }
-    end = start;
-    endValid = startValid;
+    blockEnd = blockBegin;
   }
 }
 
