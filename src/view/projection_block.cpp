@@ -140,6 +140,7 @@ void TProjection::ProjectStoredBlock(const std::uint8_t* lat, const std::uint8_t
     const std::uint8_t* lonAt = lon + done * stride;
     for (int i = 0; i < m; ++i) {
       __builtin_prefetch(latAt + (i + kPrefetchFixes) * stride);
+      __builtin_prefetch(lonAt + (i + kPrefetchFixes) * stride);
       GatherAxis(lonAt + i * stride, i, lonAxis.MinSignExponent, lons);
       GatherAxis(latAt + i * stride, i, latAxis.MinSignExponent, lats);
     }
