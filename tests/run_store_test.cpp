@@ -100,19 +100,10 @@ struct SaveCase {
 
 class StoreSave : public ::testing::TestWithParam<SaveCase> {};
 
-class CollectingSink : public ByteSink {
- public:
-  void Write(const void* data, std::size_t size) override {
-    const auto* p = static_cast<const std::uint8_t*>(data);
-    bytes.insert(bytes.end(), p, p + size);
-  }
-  testing::Bytes bytes;
-};
-
 TEST_P(StoreSave, WritesAndRewritesExactlyTheRecords) {
   const std::size_t count = GetParam().count;
   TLapDtRec track = TrackOfDistinct(count);
-  CollectingSink sink;
+  testing::CollectingSink sink;
   WriteRunData(sink, static_cast<std::int64_t>(count), track.Data);
   const testing::Bytes old = testing::RecordsToBytes(DistinctRun(count));
   EXPECT_EQ(sink.bytes, old);

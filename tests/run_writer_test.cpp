@@ -13,20 +13,11 @@
 namespace velmora {
 namespace {
 
-class CollectingSink : public ByteSink {
- public:
-  void Write(const void* data, std::size_t size) override {
-    const auto* p = static_cast<const std::uint8_t*>(data);
-    bytes.insert(bytes.end(), p, p + size);
-  }
-  testing::Bytes bytes;
-};
-
 TEST(WriteRunData, WritesTheFirstCountRecordsAsTheyAre) {
   const std::vector<TRunDtRec> records = {testing::MakeRecord(0, 1, 2), testing::MakeRecord(1, 3, 4),
                                           testing::MakeRecord(2, 5, 6)};
   for (std::int64_t count : {0, 1, 2, 3}) {
-    CollectingSink sink;
+    testing::CollectingSink sink;
     WriteRunData(sink, count, records.data());
     const testing::Bytes all = testing::RecordsToBytes(records);
     EXPECT_EQ(sink.bytes, testing::Bytes(all.begin(), all.begin() + count * 128)) << count;

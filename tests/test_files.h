@@ -8,10 +8,21 @@
 
 #include "rundata/lap_track.h"
 #include "rundata/run_record.h"
+#include "rundata/run_writer.h"
 
 namespace velmora::testing {
 
 using Bytes = std::vector<std::uint8_t>;
+
+// Keeps every byte written to it.
+class CollectingSink : public ByteSink {
+ public:
+  void Write(const void* data, std::size_t size) override {
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    bytes.insert(bytes.end(), p, p + size);
+  }
+  Bytes bytes;
+};
 
 // A fresh directory under the system's temporary folder, removed with all it
 // holds when the object goes. Readable by every user, so a child running as
