@@ -45,24 +45,8 @@ void GatherAxis(const std::uint8_t* bytes, std::ptrdiff_t i, std::uint16_t minSi
   to.Usable[i] = signExponent == minSignExponent && (to.Significands[i] >> 63);
 }
 
-// TAxis::TruncStored's arithmetic for one fix.
-std::int32_t TruncOne(const TStoredAxis& axis, std::uint64_t significand, std::int32_t usable,
-                      std::int32_t& out) {
-  const double v = static_cast<double>(static_cast<std::int64_t>(significand - axis.MinSignificand)) * axis.Scale;
-  const double e = __builtin_fabs(v) * 0x1p-50 + axis.Tiny;
-  const double lo = v - e;
-  const double hi = v + e;
-  if (!(lo > -axis.Limit && hi < axis.Limit)) return 0;
-  out = static_cast<std::int32_t>(lo);
-  return usable && out == static_cast<std::int32_t>(hi);
-}
-
-void TruncScalar(const TStoredAxis& axis, const std::uint64_t* significands, const std::int32_t* usable, int m,
-                 std::int32_t* out, std::int32_t* ok) {
-  for (int i = 0; i < m; ++i) ok[i] = TruncOne(axis, significands[i], usable[i], out[i]);
-}
-
-// The same four at a time. The 64-bit difference becomes a double as the
+// TAxis::TruncStored for the fixes of a block, four at a time; the few
+// left over are marked for the single-fix path. The 64-bit difference becomes a double as the
 // scalar conversion rounds it: its high half times 2^32 plus 2^31, and its
 // low half less 2^31, are exact, and their sum is rounded once.
 __attribute__((target("avx2"))) void TruncAvx2(const TStoredAxis& axis, const std::uint64_t* significands,
@@ -99,7 +83,7 @@ __attribute__((target("avx2"))) void TruncAvx2(const TStoredAxis& axis, const st
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), a);
     for (int k = 0; k < 4; ++k) ok[i + k] = usable[i + k] & (same >> k);
   }
-  TruncScalar(axis, significands + i, usable + i, m - i, out + i, ok + i);
+  std::fill(ok + i, ok + m, 0);
 }
 
 // Decided once, before main: the processor's features must be read first.
@@ -112,6 +96,11 @@ const bool kHasAvx2 = [] {
 
 void TProjection::ProjectStoredBlock(const std::uint8_t* lat, const std::uint8_t* lon, std::ptrdiff_t stride, int n,
                                      TPixel* pixels, bool* valid) const {
+  // Without the vector unit the block has nothing to gain.
+  if (!kHasAvx2) {
+    for (int i = 0; i < n; ++i) valid[i] = ProjectStored(lat + i * stride, lon + i * stride, pixels[i]);
+    return;
+  }
   TGathered lats;
   TGathered lons;
   std::int32_t across[kBlock];
@@ -126,12 +115,10 @@ void TProjection::ProjectStoredBlock(const std::uint8_t* lat, const std::uint8_t
   const TStoredAxis latAxis = stored(lat_);
   auto trunc = [](const TAxis& axis, const TStoredAxis& storedAxis, const TGathered& from, int m,
                   std::int32_t* out, std::int32_t* ok) {
-    if (!axis.StoredUsable) {
-      std::fill(ok, ok + m, 0);
-    } else if (kHasAvx2) {
+    if (axis.StoredUsable) {
       TruncAvx2(storedAxis, from.Significands, from.Usable, m, out, ok);
     } else {
-      TruncScalar(storedAxis, from.Significands, from.Usable, m, out, ok);
+      std::fill(ok, ok + m, 0);
     }
   };
   for (int done = 0; done < n; done += kBlock) {
@@ -151,7 +138,7 @@ void TProjection::ProjectStoredBlock(const std::uint8_t* lat, const std::uint8_t
       if (acrossOk[i] && upOk[i]) {
         valid[done + i] = Place(across[i], up[i], pixel);
       } else {
-        valid[done + i] = Project(LoadExtended(latAt + i * stride), LoadExtended(lonAt + i * stride), pixel);
+        valid[done + i] = ProjectStored(latAt + i * stride, lonAt + i * stride, pixel);
       }
     }
   }
