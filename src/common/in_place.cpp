@@ -66,10 +66,6 @@ bool FolderTakesReplacements(const std::string& folder) {
   return (flags & (FS_APPEND_FL | FS_IMMUTABLE_FL)) == 0;
 }
 
-void RewriteChangedBytes(int fd, const std::uint8_t* data, std::uint64_t size) {
-  RewriteChangedBytes(fd, size, [data](std::uint64_t at, std::size_t) { return data + at; });
-}
-
 void RewriteChangedBytes(int fd, std::uint64_t size,
                          const std::function<const std::uint8_t*(std::uint64_t at, std::size_t n)>& freshAt) {
   std::vector<std::uint8_t> old(static_cast<std::size_t>(std::min<std::uint64_t>(size, kBlock)));

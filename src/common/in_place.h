@@ -14,14 +14,13 @@ namespace velmora {
 // or immutable, checked with the file system's own flags where it has them.
 bool FolderTakesReplacements(const std::string& folder);
 
-// Makes the open file hold exactly data: reads what it has, rewrites only
-// the bytes that differ, sets the length, and syncs. A stop part-way leaves
-// a mix of old and new bytes, which is why it is used only where no
-// temporary file can be made. Failures raise IoError.
-void RewriteChangedBytes(int fd, const std::uint8_t* data, std::uint64_t size);
-// The same with the new bytes made block by block: fresh(at, n) returns
-// the n bytes from offset at, valid until its next call. Blocks are
-// kRewriteBlock bytes long, the last one shorter.
+// Makes the open file hold exactly the size new bytes: reads what it has,
+// rewrites only the bytes that differ, sets the length, and syncs. The new
+// bytes are made block by block: fresh(at, n) returns the n bytes from
+// offset at, valid until its next call; blocks are kRewriteBlock bytes
+// long, the last one shorter. A stop part-way leaves a mix of old and new
+// bytes, which is why it is used only where no temporary file can be made.
+// Failures raise IoError.
 inline constexpr std::size_t kRewriteBlock = std::size_t{1} << 20;
 void RewriteChangedBytes(int fd, std::uint64_t size,
                          const std::function<const std::uint8_t*(std::uint64_t at, std::size_t n)>& fresh);

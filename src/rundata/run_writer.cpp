@@ -25,7 +25,7 @@ void WriteRunData(ByteSink& sink, std::int64_t count, const TRunStore& data) {
   for (std::size_t at = 0; at < records; at += kBlockRecords) {
     const std::size_t n = std::min(records - at, kBlockRecords);
     data.Gather(at, n, block.get());
-    sink.Write(block.get(), n * TRunDtRec::kSize);
+    WriteRunData(sink, static_cast<std::int64_t>(n), block.get());
   }
 }
 
