@@ -19,6 +19,14 @@ std::size_t ReadSome(int fd, void* data, std::size_t size) {
   }
 }
 
+std::size_t ReadSomeAt(int fd, void* data, std::size_t size, std::uint64_t offset) {
+  for (;;) {
+    const ssize_t got = ::pread(fd, data, size, static_cast<off_t>(offset));
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno != EINTR) throw IoError::FromErrno(errno);
+  }
+}
+
 std::size_t ReadUpTo(int fd, void* data, std::size_t size) {
   auto* bytes = static_cast<std::uint8_t*>(data);
   std::size_t filled = 0;

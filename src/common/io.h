@@ -24,6 +24,8 @@ TFileStamp StampOf(int fd);
 
 // Reads up to size bytes into data; returns how many, 0 at the end of the file.
 std::size_t ReadSome(int fd, void* data, std::size_t size);
+// The same from the given offset, leaving the descriptor's own offset be.
+std::size_t ReadSomeAt(int fd, void* data, std::size_t size, std::uint64_t offset);
 
 // Reads until size bytes are in or the file ends; returns how many.
 std::size_t ReadUpTo(int fd, void* data, std::size_t size);

@@ -7,6 +7,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "common/shares.h"
 #include "rundata/run_store.h"
 
 namespace velmora {
@@ -19,6 +20,9 @@ constexpr std::size_t kPrefetchBytes = 24 * 64;
 constexpr std::size_t kSlot = TRunStore::kSlot;
 
 constexpr std::uint32_t kNoWord = 0x10000;  // no sign/exponent word is this
+
+// Below this many records a share of a shift is not worth a thread.
+constexpr std::int64_t kLeastShare = std::int64_t{1} << 17;
 
 std::uint8_t* ColumnOf(TLapDtRec& track, TAxis axis) {
   return axis == TAxis::Lat ? track.Data.LatColumn() : track.Data.LonColumn();
@@ -76,17 +80,18 @@ struct TBinade {
   std::memcpy(bytes.data(), field, kExtendedBytes);
 }
 
-// Adds delta to the Extended in every slot of the column and returns the
-// new bounds. One pass, touching only those 10 bytes of each slot; the sums
-// and comparisons are the x87's own, in record order.
+// Adds delta to the Extended in the slots of records first..last-1 of the
+// column and takes the new values into the bounds. One pass, touching only
+// those 10 bytes of each slot; the sums and comparisons are the x87's own,
+// in record order.
 template <bool kKeep>
-void ShiftField(std::uint8_t* column, std::int64_t count, Extended delta, Extended& minOut, Extended& maxOut,
-                TAxisShift* undo) {
+void ShiftField(std::uint8_t* column, std::int64_t first, std::int64_t last, Extended delta, Extended& minOut,
+                Extended& maxOut, TAxisShift* undo) {
   Extended lo = minOut;
   Extended hi = maxOut;
   TBinade binade;
   const std::uint16_t halfway = kKeep ? HalfwayExponent(delta) : 0;
-  for (std::int64_t i = 0; i < count; ++i) {
+  for (std::int64_t i = first; i < last; ++i) {
     std::uint8_t* field = column + i * kSlot;
     __builtin_prefetch(field + kPrefetchBytes, 1);
     const Extended value = LoadExtended(field) + delta;
@@ -143,15 +148,47 @@ void ShiftAxis(TLapDtRec& track, TAxis axis, Extended delta, TAxisShift* undo) {
     undo->OldMin = min;
     undo->OldMax = max;
   }
-  min = axis == TAxis::Lat ? 90 : 180;
-  max = axis == TAxis::Lat ? -90 : -180;
-  if (undo) {
-    ShiftField<true>(ColumnOf(track, axis), track.Count, delta, min, max, undo);
-    undo->SavedIndex.shrink_to_fit();
-    undo->SavedBytes.shrink_to_fit();
-  } else {
-    ShiftField<false>(ColumnOf(track, axis), track.Count, delta, min, max, nullptr);
+  // Each share finds its own bounds from the starting ones; merged in share
+  // order with the same strict comparisons, they are the bounds of one pass
+  // in record order.
+  struct TShare {
+    Extended Min;
+    Extended Max;
+    TAxisShift Kept;
+  };
+  const std::int64_t count = track.Count;
+  const int shares = SharesOf(count, kLeastShare);
+  std::vector<TShare> parts(static_cast<std::size_t>(shares),
+                            TShare{axis == TAxis::Lat ? 90.0L : 180.0L, axis == TAxis::Lat ? -90.0L : -180.0L, {}});
+  std::uint8_t* column = ColumnOf(track, axis);
+  RunShares(shares, [&](int s) {
+    TShare& part = parts[static_cast<std::size_t>(s)];
+    const std::int64_t first = ShareBegin(count, shares, s);
+    const std::int64_t last = ShareBegin(count, shares, s + 1);
+    if (undo) {
+      ShiftField<true>(column, first, last, delta, part.Min, part.Max, &part.Kept);
+    } else {
+      ShiftField<false>(column, first, last, delta, part.Min, part.Max, nullptr);
+    }
+  });
+  min = parts[0].Min;
+  max = parts[0].Max;
+  for (const TShare& part : parts) {
+    if (part.Min < min) min = part.Min;
+    if (part.Max > max) max = part.Max;
   }
+  if (!undo) return;
+  if (shares == 1) {
+    undo->SavedIndex = std::move(parts[0].Kept.SavedIndex);
+    undo->SavedBytes = std::move(parts[0].Kept.SavedBytes);
+  } else {
+    for (const TShare& part : parts) {
+      undo->SavedIndex.insert(undo->SavedIndex.end(), part.Kept.SavedIndex.begin(), part.Kept.SavedIndex.end());
+      undo->SavedBytes.insert(undo->SavedBytes.end(), part.Kept.SavedBytes.begin(), part.Kept.SavedBytes.end());
+    }
+  }
+  undo->SavedIndex.shrink_to_fit();
+  undo->SavedBytes.shrink_to_fit();
 }
 
 void UnshiftAxis(TLapDtRec& track, const TAxisShift& shift) {
@@ -159,28 +196,34 @@ void UnshiftAxis(TLapDtRec& track, const TAxisShift& shift) {
   std::uint8_t* column = ColumnOf(track, shift.Axis);
   const Extended delta = shift.Delta;
   const std::int64_t count = track.Count;
-  std::vector<std::uint64_t> unresolved;
-  TBinade binade;
-  for (std::int64_t i = 0; i < count; ++i) {
-    std::uint8_t* field = column + i * kSlot;
-    __builtin_prefetch(field + kPrefetchBytes, 1);
-    const std::uint16_t word = SignExponent(field);
-    const Extended y = LoadExtended(field);
-    if (word != binade.Word) binade.Set(word, 0);
-    // Within a binade the shift was a translation on its grid, so the value
-    // there that the same sum takes to y is the old one.
-    Extended old = y - delta;
-    if (!(old + delta == y && binade.Holds(old)) && !FindNear(y, delta, binade, old)) {
-      unresolved.push_back(static_cast<std::uint64_t>(i));
+  const int shares = SharesOf(count, kLeastShare);
+  std::vector<std::vector<std::uint64_t>> unresolvedOf(static_cast<std::size_t>(shares));
+  RunShares(shares, [&](int s) {
+    std::vector<std::uint64_t>& unresolved = unresolvedOf[static_cast<std::size_t>(s)];
+    TBinade binade;
+    for (std::int64_t i = ShareBegin(count, shares, s), last = ShareBegin(count, shares, s + 1); i < last; ++i) {
+      std::uint8_t* field = column + i * kSlot;
+      __builtin_prefetch(field + kPrefetchBytes, 1);
+      const std::uint16_t word = SignExponent(field);
+      const Extended y = LoadExtended(field);
+      if (word != binade.Word) binade.Set(word, 0);
+      // Within a binade the shift was a translation on its grid, so the
+      // value there that the same sum takes to y is the old one.
+      Extended old = y - delta;
+      if (!(old + delta == y && binade.Holds(old)) && !FindNear(y, delta, binade, old)) {
+        unresolved.push_back(static_cast<std::uint64_t>(i));
+      }
+      StoreExtended(field, old);
     }
-    StoreExtended(field, old);
-  }
+  });
   for (std::size_t k = 0; k < shift.SavedIndex.size(); ++k) {
     std::memcpy(column + shift.SavedIndex[k] * kSlot, shift.SavedBytes[k].data(), kExtendedBytes);
   }
-  for (const std::uint64_t i : unresolved) {
-    if (!std::binary_search(shift.SavedIndex.begin(), shift.SavedIndex.end(), i)) {
-      throw std::logic_error("a shifted record could not be put back");
+  for (const std::vector<std::uint64_t>& unresolved : unresolvedOf) {
+    for (const std::uint64_t i : unresolved) {
+      if (!std::binary_search(shift.SavedIndex.begin(), shift.SavedIndex.end(), i)) {
+        throw std::logic_error("a shifted record could not be put back");
+      }
     }
   }
   (shift.Axis == TAxis::Lat ? track.MinLat : track.MinLon) = shift.OldMin;

@@ -8,12 +8,15 @@
 #include <cfenv>
 #include <memory>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "common/errors.h"
 #include "common/file_handle.h"
 #include "common/file_name.h"
 #include "common/io.h"
 #include "common/memory.h"
+#include "common/shares.h"
 #include "rundata/bounds_scan.h"
 
 namespace velmora {
@@ -53,33 +56,74 @@ void ResetSlot(TLapDtRec& slot, const std::string& path, std::int64_t records) {
   }
 }
 
-// Each block is read into a small staging buffer that stays in the cache,
-// summarised there and scattered into the slot's columns; a block cut short
-// by the read is taken record by record as far as it goes.
-void ReadRecords(int fd, TLapDtRec& slot, std::int64_t records) {
-  const std::uint64_t total = static_cast<std::uint64_t>(records) * TRunDtRec::kSize;
-  const std::size_t blockBytes = static_cast<std::size_t>(std::min<std::uint64_t>(total, kReadBlockBytes));
+// Below this many records a share of a load is not worth a thread.
+constexpr std::int64_t kLeastShare = std::int64_t{1} << 16;
+
+// Records first..last-1 of the file into the store, and their bounds into
+// bounds (whose Count grows by their number). Each block is read into a
+// small staging buffer that stays in the cache, summarised there and
+// scattered into the store's columns; a block cut short by the read is taken
+// record by record as far as it goes.
+void ReadShare(int fd, TRunStore& store, std::int64_t first, std::int64_t last, TLapDtRec& bounds) {
+  const std::uint64_t end = static_cast<std::uint64_t>(last) * TRunDtRec::kSize;
+  std::uint64_t filled = static_cast<std::uint64_t>(first) * TRunDtRec::kSize;
+  const std::size_t blockBytes = static_cast<std::size_t>(std::min<std::uint64_t>(end - filled, kReadBlockBytes));
+  if (blockBytes == 0) return;
   // Uninitialised: every byte used is read first.
   const std::unique_ptr<TRunDtRec[]> staging(new TRunDtRec[blockBytes / TRunDtRec::kSize]);
   auto* block = reinterpret_cast<std::uint8_t*>(staging.get());
-  std::uint64_t filled = 0;
+  auto next = static_cast<std::size_t>(first);  // the store's next record
   std::size_t fill = 0;  // bytes of the block read
-  std::size_t taken = 0;  // records of the block in the slot
+  std::size_t taken = 0;  // records of the block in the store
   bool seed = false;
-  while (filled < total) {
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(total - filled, blockBytes - fill));
-    const std::size_t got = ReadSome(fd, block + fill, want);
+  while (filled < end) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(end - filled, blockBytes - fill));
+    const std::size_t got = ReadSomeAt(fd, block + fill, want, filled);
     if (got == 0) throw IoError(IoError::kReadPastEnd);  // the file shrank under us
     filled += got;
     fill += got;
     const std::size_t complete = fill / TRunDtRec::kSize;
     if (complete > taken) {
       const auto fresh = static_cast<std::int64_t>(complete - taken);
-      slot.Data.Scatter(static_cast<std::size_t>(slot.Count), staging.get() + taken, complete - taken);
-      seed = ScanBounds(slot, staging.get() + taken, fresh, seed) * 32 > fresh;
+      store.Scatter(next, staging.get() + taken, complete - taken);
+      next += complete - taken;
+      seed = ScanBounds(bounds, staging.get() + taken, fresh, seed) * 32 > fresh;
       taken = complete;
     }
     if (fill == blockBytes) fill = taken = 0;
+  }
+}
+
+// The bounds of a later share taken into the slot's: strict comparisons,
+// the earlier share winning ties, give what one scan in record order gives.
+void MergeBounds(TLapDtRec& slot, const TLapDtRec& later) {
+  for (auto [min, max] : {std::pair{&TLapDtRec::MinSpeed, &TLapDtRec::MaxSpeed},
+                          std::pair{&TLapDtRec::MinLat, &TLapDtRec::MaxLat},
+                          std::pair{&TLapDtRec::MinLon, &TLapDtRec::MaxLon},
+                          std::pair{&TLapDtRec::MinAlt, &TLapDtRec::MaxAlt}}) {
+    if (later.*min < slot.*min) slot.*min = later.*min;
+    if (later.*max > slot.*max) slot.*max = later.*max;
+  }
+}
+
+// The records into the slot's store, a share of them on each core; every
+// share starts from the slot's starting bounds.
+void ReadRecords(int fd, TLapDtRec& slot, std::int64_t records) {
+  const int shares = SharesOf(records, kLeastShare);
+  std::vector<TLapDtRec> later(static_cast<std::size_t>(shares - 1));
+  for (TLapDtRec& bounds : later) {
+    for (auto field : {&TLapDtRec::MinSpeed, &TLapDtRec::MaxSpeed, &TLapDtRec::MinLat, &TLapDtRec::MaxLat,
+                       &TLapDtRec::MinLon, &TLapDtRec::MaxLon, &TLapDtRec::MinAlt, &TLapDtRec::MaxAlt}) {
+      bounds.*field = slot.*field;
+    }
+  }
+  RunShares(shares, [&](int s) {
+    ReadShare(fd, slot.Data, ShareBegin(records, shares, s), ShareBegin(records, shares, s + 1),
+              s == 0 ? slot : later[static_cast<std::size_t>(s - 1)]);
+  });
+  for (const TLapDtRec& bounds : later) {
+    MergeBounds(slot, bounds);
+    slot.Count += bounds.Count;
   }
 }
 

@@ -1,6 +1,9 @@
 #include "rundata/run_store.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <new>
 
 #include "common/huge_pages.h"
@@ -106,9 +109,30 @@ void TRunStore::Scatter(std::size_t first, const TRunDtRec* records, std::size_t
   std::uint8_t* rest = rest_ + first * kRest;
   std::uint8_t* lat = lat_ + first * kSlot;
   std::uint8_t* lon = lon_ + first * kSlot;
-  for (std::size_t i = 0; i < count; ++i) {
-    Scatter(records[i].Bytes, rest + i * kRest, lat + i * kSlot, lon + i * kSlot);
+  static_assert(kHead % 16 == 0 && kRest % 16 == 0 && kSlot == 16);
+  const bool aligned = ((reinterpret_cast<std::uintptr_t>(rest) | reinterpret_cast<std::uintptr_t>(lat) |
+                         reinterpret_cast<std::uintptr_t>(lon)) & 15) == 0;
+  if (!aligned) {
+    for (std::size_t i = 0; i < count; ++i) {
+      Scatter(records[i].Bytes, rest + i * kRest, lat + i * kSlot, lon + i * kSlot);
+    }
+    return;
   }
+  // Streaming stores: a load writes each byte once and reads none of it
+  // back soon, so the lines need not be fetched before they are written.
+  auto put = [](std::uint8_t* to, const std::uint8_t* from) {
+    _mm_stream_si128(reinterpret_cast<__m128i*>(to), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+  };
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint8_t* record = records[i].Bytes;
+    std::uint8_t* r = rest + i * kRest;
+    for (std::size_t k = 0; k < kHead; k += 16) put(r + k, record + k);
+    put(lat + i * kSlot, record + TRunDtRec::kLatOffset);
+    put(lon + i * kSlot, record + TRunDtRec::kLonOffset);
+    for (std::size_t k = kHead; k < kRest; k += 16) put(r + k, record + k + 2 * kSlot);
+  }
+  // Streamed stores are ordered before whatever comes next, on any thread.
+  _mm_sfence();
 }
 
 void TRunStore::Gather(std::size_t first, std::size_t count, TRunDtRec* records) const {

@@ -1,0 +1,60 @@
+// One pass over a long run of records, cut into consecutive shares that run
+// on threads of their own: loading, nudging and undoing a run of millions of
+// fixes is bound by the processor's work per record, and a second core
+// halves it.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <exception>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace velmora {
+
+// How many shares count records make when no share may be smaller than
+// leastShare: at most one a core, and one below two such shares.
+inline int SharesOf(std::int64_t count, std::int64_t leastShare) {
+  constexpr unsigned kMaxShares = 8;
+  const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxShares);
+  return static_cast<int>(std::clamp<std::int64_t>(count / std::max<std::int64_t>(leastShare, 1), 1, cores));
+}
+
+// The first record of share s of shares over count records; share s runs
+// to the first of share s + 1.
+inline std::int64_t ShareBegin(std::int64_t count, int shares, int s) {
+  return static_cast<std::int64_t>(static_cast<__int128>(count) * s / shares);
+}
+
+// Calls part(s) for every share s < shares, share 0 on this thread and the
+// others each on a thread of its own (or here, where no thread is to be
+// had), and returns when all are done. The first share's exception, in
+// share order, is raised again here.
+template <typename Part>
+void RunShares(int shares, Part&& part) {
+  std::vector<std::exception_ptr> failed(static_cast<std::size_t>(shares));
+  auto run = [&](int s) {
+    try {
+      part(s);
+    } catch (...) {
+      failed[static_cast<std::size_t>(s)] = std::current_exception();
+    }
+  };
+  std::vector<std::thread> helpers;
+  helpers.reserve(static_cast<std::size_t>(std::max(shares - 1, 0)));
+  int started = 1;
+  try {
+    for (; started < shares; ++started) helpers.emplace_back(run, started);
+  } catch (const std::system_error&) {
+    // No thread to be had: the rest run here.
+  }
+  run(0);
+  for (int s = started; s < shares; ++s) run(s);
+  for (std::thread& helper : helpers) helper.join();
+  for (const std::exception_ptr& e : failed) {
+    if (e) std::rethrow_exception(e);
+  }
+}
+
+}  // namespace velmora
