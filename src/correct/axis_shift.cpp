@@ -19,7 +19,6 @@ namespace {
 constexpr std::size_t kPrefetchBytes = 24 * 64;
 constexpr std::size_t kSlot = TRunStore::kSlot;
 
-constexpr std::uint32_t kNoWord = 0x10000;  // no sign/exponent word is this
 
 // Below this many records a share of a shift is not worth a thread.
 constexpr std::int64_t kLeastShare = std::int64_t{1} << 17;
@@ -55,12 +54,10 @@ std::uint16_t HalfwayExponent(Extended delta) {
 // words whose values a shift never inverts: zeros and denormals, non-finite
 // and malformed encodings, and the halfway binade.
 struct TBinade {
-  std::uint32_t Word = kNoWord;
   Extended Lo = 0;
   Extended Hi = 0;
 
   void Set(std::uint16_t word, std::uint16_t halfway) {
-    Word = word;
     const std::uint16_t exponent = word & 0x7FFF;
     if (exponent == 0 || exponent == 0x7FFF || exponent == halfway) {
       Lo = Hi = std::numeric_limits<Extended>::quiet_NaN();
@@ -71,7 +68,6 @@ struct TBinade {
     Lo = word & 0x8000 ? -most : least;
     Hi = word & 0x8000 ? -least : most;
   }
-  bool Holds(Extended value) const { return Lo <= value && value <= Hi; }
 };
 
 [[gnu::noinline, gnu::cold]] void Keep(TAxisShift& undo, std::uint64_t index, const std::uint8_t* field) {
@@ -83,52 +79,96 @@ struct TBinade {
 // Adds delta to the Extended in the slots of records first..last-1 of the
 // column and takes the new values into the bounds. One pass, touching only
 // those 10 bytes of each slot; the sums and comparisons are the x87's own,
-// in record order.
+// in record order. Records come in stretches of one sign and exponent, each
+// with its binade's ends in locals: out of line, and with no value in
+// memory, the loop keeps the step, the bounds and those ends in the x87's
+// registers instead of reloading them for every record.
 template <bool kKeep>
-void ShiftField(std::uint8_t* column, std::int64_t first, std::int64_t last, Extended delta, Extended& minOut,
-                Extended& maxOut, TAxisShift* undo) {
+[[gnu::noinline]] void ShiftField(std::uint8_t* column, std::int64_t first, std::int64_t last, Extended delta,
+                                  Extended& minOut, Extended& maxOut, TAxisShift* undo) {
   Extended lo = minOut;
   Extended hi = maxOut;
-  TBinade binade;
   const std::uint16_t halfway = kKeep ? HalfwayExponent(delta) : 0;
-  for (std::int64_t i = first; i < last; ++i) {
-    std::uint8_t* field = column + i * kSlot;
-    __builtin_prefetch(field + kPrefetchBytes, 1);
-    const Extended value = LoadExtended(field) + delta;
-    if constexpr (kKeep) {
-      const std::uint16_t word = SignExponent(field);
-      if (word != binade.Word) binade.Set(word, halfway);
-      if (!binade.Holds(value)) Keep(*undo, static_cast<std::uint64_t>(i), field);
-    }
-    StoreExtended(field, value);
-    // Branches, not conditional moves: the bounds rarely change, and a
-    // conditional move would chain every record to the one before.
-    if (value < lo) {
-      lo = value;
-      asm volatile("");
-    }
-    if (value > hi) {
-      hi = value;
-      asm volatile("");
+  std::int64_t i = first;
+  while (i < last) {
+    TBinade binade;
+    const std::uint16_t word = SignExponent(column + i * kSlot);
+    if (kKeep) binade.Set(word, halfway);
+    const Extended binLo = binade.Lo;
+    const Extended binHi = binade.Hi;
+    for (; i < last; ++i) {
+      std::uint8_t* field = column + i * kSlot;
+      if (kKeep && SignExponent(field) != word) break;
+      __builtin_prefetch(field + kPrefetchBytes, 1);
+      const Extended value = LoadExtended(field) + delta;
+      if (kKeep && !(binLo <= value && value <= binHi)) Keep(*undo, static_cast<std::uint64_t>(i), field);
+      StoreExtended(field, value);
+      // Branches, not conditional moves: the bounds rarely change, and a
+      // conditional move would chain every record to the one before.
+      if (value < lo) {
+        lo = value;
+        asm volatile("");
+      }
+      if (value > hi) {
+        hi = value;
+        asm volatile("");
+      }
     }
   }
   minOut = lo;
   maxOut = hi;
 }
 
-// The value in y's binade that delta takes to y, near the first guess: the
-// guess can land one step outside the binade or round the wrong way at its
-// edge. False when there is none, which only a kept record may give.
-[[gnu::noinline]] bool FindNear(Extended y, Extended delta, const TBinade& binade, Extended& guess) {
+// The value in [lo, hi], the binade of y, that delta takes to y, next to
+// guess: the guess can land one step outside the binade or round the wrong
+// way at its edge. False when there is none, which only a kept record may
+// give.
+[[gnu::noinline, gnu::cold]] bool FindNear(Extended y, Extended delta, Extended lo, Extended hi, Extended guess,
+                                           Extended* found) {
   for (const Extended candidate :
        {std::nextafter(guess, std::numeric_limits<Extended>::infinity()),
         std::nextafter(guess, -std::numeric_limits<Extended>::infinity())}) {
-    if (candidate + delta == y && binade.Holds(candidate)) {
-      guess = candidate;
+    if (candidate + delta == y && lo <= candidate && candidate <= hi) {
+      *found = candidate;
       return true;
     }
   }
   return false;
+}
+
+// Takes delta back off records first..last-1 of the column, and lists those
+// whose old value the new one does not give. In stretches of one sign and
+// exponent, as ShiftField, so its values stay in registers.
+[[gnu::noinline]] void UnshiftField(std::uint8_t* column, std::int64_t first, std::int64_t last, Extended delta,
+                                    std::vector<std::uint64_t>& unresolved) {
+  std::int64_t i = first;
+  while (i < last) {
+    TBinade binade;
+    const std::uint16_t word = SignExponent(column + i * kSlot);
+    binade.Set(word, 0);
+    const Extended binLo = binade.Lo;
+    const Extended binHi = binade.Hi;
+    for (; i < last; ++i) {
+      std::uint8_t* field = column + i * kSlot;
+      if (SignExponent(field) != word) break;
+      __builtin_prefetch(field + kPrefetchBytes, 1);
+      const Extended y = LoadExtended(field);
+      // Within a binade the shift was a translation on its grid, so the
+      // value there that the same sum takes to y is the old one.
+      const Extended old = y - delta;
+      if (old + delta == y && binLo <= old && old <= binHi) {
+        StoreExtended(field, old);
+        continue;
+      }
+      Extended found;
+      if (FindNear(y, delta, binLo, binHi, old, &found)) {
+        StoreExtended(field, found);
+      } else {
+        unresolved.push_back(static_cast<std::uint64_t>(i));
+        StoreExtended(field, old);
+      }
+    }
+  }
 }
 
 }  // namespace
@@ -199,22 +239,8 @@ void UnshiftAxis(TLapDtRec& track, const TAxisShift& shift) {
   const int shares = SharesOf(count, kLeastShare);
   std::vector<std::vector<std::uint64_t>> unresolvedOf(static_cast<std::size_t>(shares));
   RunShares(shares, [&](int s) {
-    std::vector<std::uint64_t>& unresolved = unresolvedOf[static_cast<std::size_t>(s)];
-    TBinade binade;
-    for (std::int64_t i = ShareBegin(count, shares, s), last = ShareBegin(count, shares, s + 1); i < last; ++i) {
-      std::uint8_t* field = column + i * kSlot;
-      __builtin_prefetch(field + kPrefetchBytes, 1);
-      const std::uint16_t word = SignExponent(field);
-      const Extended y = LoadExtended(field);
-      if (word != binade.Word) binade.Set(word, 0);
-      // Within a binade the shift was a translation on its grid, so the
-      // value there that the same sum takes to y is the old one.
-      Extended old = y - delta;
-      if (!(old + delta == y && binade.Holds(old)) && !FindNear(y, delta, binade, old)) {
-        unresolved.push_back(static_cast<std::uint64_t>(i));
-      }
-      StoreExtended(field, old);
-    }
+    UnshiftField(column, ShareBegin(count, shares, s), ShareBegin(count, shares, s + 1), delta,
+                 unresolvedOf[static_cast<std::size_t>(s)]);
   });
   for (std::size_t k = 0; k < shift.SavedIndex.size(); ++k) {
     std::memcpy(column + shift.SavedIndex[k] * kSlot, shift.SavedBytes[k].data(), kExtendedBytes);
