@@ -174,6 +174,10 @@ class TProjection {
     }
   };
 
+  // ProjectStoredBlock's vector path over the block's whole groups of four
+  // fixes; returns how many fixes it answered.
+  int ProjectGroups(const std::uint8_t* lat, const std::uint8_t* lon, std::ptrdiff_t stride, int n, TPixel* pixels,
+                    bool* valid) const;
   bool Place(std::int64_t across, std::int64_t up, TPixel& pixel) const {
     const std::int64_t x = across + x0_;
     const std::int64_t y = y0_ + pxH_ - up;

@@ -1,10 +1,13 @@
-// ProjectStoredBlock: the stored-value path of a projection axis for a block of
-// fixes at once, one step at a time over the block, four fixes to a vector
-// register where the processor has AVX2. Every answer is ProjectRecord's:
-// the vector path does the same double operations in the same order.
+// ProjectStoredBlock: the stored-value path of the projection for a block of
+// fixes at once, four fixes to a vector register where the processor has
+// AVX2: their slots are loaded whole, both axes truncated and placed in the
+// registers, and only a fix the fast path cannot settle takes the single-fix
+// path. Every answer is ProjectRecord's: the vector path does the same
+// double operations in the same order.
 #include <immintrin.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "view/projection.h"
@@ -13,77 +16,89 @@ namespace velmora {
 
 namespace {
 
-constexpr int kBlock = 256;
-
 // The block path truncates into 32 bits, the conversion the vector units
 // have; a pixel further out takes ProjectRecord's own path.
 constexpr double kInt32Reach = 2147483000.0;
 
-// How far ahead, in fixes, the gathering asks for memory.
+// How far ahead, in fixes, the loads ask for memory.
 constexpr int kPrefetchFixes = 32;
 
-struct TStoredAxis {
-  std::uint64_t MinSignificand;
-  std::uint16_t MinSignExponent;
-  double Scale;
-  double Tiny;
-  double Limit;
+// A register's four lanes hold fixes 0, 2, 1 and 3 of a group: the order
+// in which two loads of two slots each unpack.
+constexpr int kLaneFix[4] = {0, 2, 1, 3};
+
+// The valid flags of a group's four fixes, one byte each, by the lanes'
+// bits in lane order.
+struct TFlags {
+  std::uint8_t Bytes[16][4];
+};
+constexpr TFlags kFlags = [] {
+  TFlags f{};
+  for (int bits = 0; bits < 16; ++bits) {
+    for (int lane = 0; lane < 4; ++lane) f.Bytes[bits][kLaneFix[lane]] = (bits >> lane) & 1;
+  }
+  return f;
+}();
+
+struct TVectorAxis {
+  __m256i MinSignificand;
+  __m256i MinSignExponent;
+  __m256d Scale;
+  __m256d Tiny;
+  __m256d Upper;
+  __m256d Lower;
 };
 
-// The stored values' significands, and whether the fast path may take
-// each at all: Min's sign and exponent, and an integer bit of 1. Both axes
-// in one pass, as a fix's two values share a cache line.
-struct TGathered {
-  std::uint64_t Significands[kBlock];
-  std::int32_t Usable[kBlock];
-};
-
-void GatherAxis(const std::uint8_t* bytes, std::ptrdiff_t i, std::uint16_t minSignExponent, TGathered& to) {
-  std::uint16_t signExponent;
-  std::memcpy(&to.Significands[i], bytes, 8);
-  std::memcpy(&signExponent, bytes + 8, 2);
-  to.Usable[i] = signExponent == minSignExponent && (to.Significands[i] >> 63);
+__attribute__((target("avx2"))) inline TVectorAxis VectorAxis(std::uint64_t minSignificand,
+                                                              std::uint16_t minSignExponent, double scale,
+                                                              double tiny, double limit) {
+  limit = std::min(limit, kInt32Reach);
+  return TVectorAxis{_mm256_set1_epi64x(static_cast<long long>(minSignificand)),
+                     _mm256_set1_epi64x(minSignExponent),
+                     _mm256_set1_pd(scale),
+                     _mm256_set1_pd(tiny),
+                     _mm256_set1_pd(limit),
+                     _mm256_set1_pd(-limit)};
 }
 
-// TAxis::TruncStored for the fixes of a block, four at a time; the few
-// left over are marked for the single-fix path. The 64-bit difference becomes a double as the
-// scalar conversion rounds it: its high half times 2^32 plus 2^31, and its
-// low half less 2^31, are exact, and their sum is rounded once.
-__attribute__((target("avx2"))) void TruncAvx2(const TStoredAxis& axis, const std::uint64_t* significands,
-                                               const std::int32_t* usable, int m, std::int32_t* out,
-                                               std::int32_t* ok) {
-  const __m256i min = _mm256_set1_epi64x(static_cast<long long>(axis.MinSignificand));
-  const __m256i halves = _mm256_setr_epi32(1, 3, 5, 7, 0, 2, 4, 6);
-  const __m128i flip = _mm_set1_epi32(static_cast<int>(0x80000000u));
-  const __m256d two32 = _mm256_set1_pd(0x1p32);
-  const __m256d two31 = _mm256_set1_pd(0x1p31);
-  const __m256d scale = _mm256_set1_pd(axis.Scale);
-  const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFFll));
-  const __m256d relative = _mm256_set1_pd(0x1p-50);
-  const __m256d tiny = _mm256_set1_pd(axis.Tiny);
-  const __m256d upper = _mm256_set1_pd(axis.Limit);
-  const __m256d lower = _mm256_set1_pd(-axis.Limit);
-  int i = 0;
-  for (; i + 4 <= m; i += 4) {
-    const __m256i d =
-        _mm256_sub_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(significands + i)), min);
-    const __m256i split = _mm256_permutevar8x32_epi32(d, halves);
-    const __m128i high32 = _mm256_castsi256_si128(split);
-    const __m128i low32 = _mm_xor_si128(_mm256_extracti128_si256(split, 1), flip);
-    const __m256d high = _mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(high32), two32), two31);
-    const __m256d v = _mm256_mul_pd(_mm256_add_pd(high, _mm256_cvtepi32_pd(low32)), scale);
-    const __m256d e = _mm256_add_pd(_mm256_mul_pd(_mm256_and_pd(v, magnitude), relative), tiny);
-    const __m256d lo = _mm256_sub_pd(v, e);
-    const __m256d hi = _mm256_add_pd(v, e);
-    // False for NaN; a fix outside converts 0 instead.
-    const __m256d inside = _mm256_and_pd(_mm256_cmp_pd(lo, lower, _CMP_GT_OQ), _mm256_cmp_pd(hi, upper, _CMP_LT_OQ));
-    const __m128i a = _mm256_cvttpd_epi32(_mm256_and_pd(lo, inside));
-    const __m128i b = _mm256_cvttpd_epi32(_mm256_and_pd(hi, inside));
-    const int same = _mm256_movemask_pd(inside) & _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(a, b)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), a);
-    for (int k = 0; k < 4; ++k) ok[i + k] = usable[i + k] & (same >> k);
-  }
-  std::fill(ok + i, ok + m, 0);
+// TAxis::TruncStored for a group of four fixes whose slots lie at p, p +
+// stride, ...: the truncations in lane order, and the lanes' bits where the
+// fast path settled the fix. The 64-bit difference of the significands
+// becomes a double as the scalar conversion rounds it: its high half times
+// 2^32 plus 2^31, and its low half less 2^31, are exact, and their sum is
+// rounded once.
+__attribute__((target("avx2"))) inline int TruncGroup(const TVectorAxis& axis, const std::uint8_t* p,
+                                                      std::ptrdiff_t stride, __m128i& out) {
+  auto slot = [&](int k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k * stride)); };
+  const __m256i a = _mm256_inserti128_si256(_mm256_castsi128_si256(slot(0)), slot(1), 1);
+  const __m256i b = _mm256_inserti128_si256(_mm256_castsi128_si256(slot(2)), slot(3), 1);
+  const __m256i significands = _mm256_unpacklo_epi64(a, b);
+  const __m256i words = _mm256_and_si256(_mm256_unpackhi_epi64(a, b), _mm256_set1_epi64x(0xFFFF));
+  // Min's sign and exponent, and an integer bit of 1 (an explicit 0 is an
+  // encoding the x87 refuses).
+  const __m256i usable = _mm256_and_si256(_mm256_cmpeq_epi64(words, axis.MinSignExponent),
+                                          _mm256_cmpgt_epi64(_mm256_setzero_si256(), significands));
+
+  const __m256i d = _mm256_sub_epi64(significands, axis.MinSignificand);
+  const __m256i split = _mm256_permutevar8x32_epi32(d, _mm256_setr_epi32(1, 3, 5, 7, 0, 2, 4, 6));
+  const __m128i high32 = _mm256_castsi256_si128(split);
+  const __m128i low32 =
+      _mm_xor_si128(_mm256_extracti128_si256(split, 1), _mm_set1_epi32(static_cast<int>(0x80000000u)));
+  const __m256d high =
+      _mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(high32), _mm256_set1_pd(0x1p32)), _mm256_set1_pd(0x1p31));
+  const __m256d v = _mm256_mul_pd(_mm256_add_pd(high, _mm256_cvtepi32_pd(low32)), axis.Scale);
+  const __m256d magnitude = _mm256_and_pd(v, _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFFll)));
+  const __m256d e = _mm256_add_pd(_mm256_mul_pd(magnitude, _mm256_set1_pd(0x1p-50)), axis.Tiny);
+  const __m256d lo = _mm256_sub_pd(v, e);
+  const __m256d hi = _mm256_add_pd(v, e);
+  // False for NaN; a fix outside converts 0 instead.
+  const __m256d inside =
+      _mm256_and_pd(_mm256_cmp_pd(lo, axis.Lower, _CMP_GT_OQ), _mm256_cmp_pd(hi, axis.Upper, _CMP_LT_OQ));
+  const __m128i low = _mm256_cvttpd_epi32(_mm256_and_pd(lo, inside));
+  const __m128i top = _mm256_cvttpd_epi32(_mm256_and_pd(hi, inside));
+  out = low;
+  return _mm256_movemask_pd(_mm256_and_pd(inside, _mm256_castsi256_pd(usable))) &
+         _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(low, top)));
 }
 
 // Decided once, before main: the processor's features must be read first.
@@ -94,54 +109,57 @@ const bool kHasAvx2 = [] {
 
 }  // namespace
 
-void TProjection::ProjectStoredBlock(const std::uint8_t* lat, const std::uint8_t* lon, std::ptrdiff_t stride, int n,
-                                     TPixel* pixels, bool* valid) const {
-  // Without the vector unit the block has nothing to gain.
-  if (!kHasAvx2) {
-    for (int i = 0; i < n; ++i) valid[i] = ProjectStored(lat + i * stride, lon + i * stride, pixels[i]);
-    return;
-  }
-  TGathered lats;
-  TGathered lons;
-  std::int32_t across[kBlock];
-  std::int32_t up[kBlock];
-  std::int32_t acrossOk[kBlock];
-  std::int32_t upOk[kBlock];
-  auto stored = [](const TAxis& axis) {
-    return TStoredAxis{axis.MinSignificand, axis.MinSignExponent, axis.StoredScale, axis.Tiny,
-                       std::min(axis.Limit, kInt32Reach)};
-  };
-  const TStoredAxis lonAxis = stored(lon_);
-  const TStoredAxis latAxis = stored(lat_);
-  auto trunc = [](const TAxis& axis, const TStoredAxis& storedAxis, const TGathered& from, int m,
-                  std::int32_t* out, std::int32_t* ok) {
-    if (axis.StoredUsable) {
-      TruncAvx2(storedAxis, from.Significands, from.Usable, m, out, ok);
-    } else {
-      std::fill(ok, ok + m, 0);
-    }
-  };
-  for (int done = 0; done < n; done += kBlock) {
-    const int m = std::min(kBlock, n - done);
-    const std::uint8_t* latAt = lat + done * stride;
-    const std::uint8_t* lonAt = lon + done * stride;
-    for (int i = 0; i < m; ++i) {
-      __builtin_prefetch(latAt + (i + kPrefetchFixes) * stride);
-      __builtin_prefetch(lonAt + (i + kPrefetchFixes) * stride);
-      GatherAxis(lonAt + i * stride, i, lonAxis.MinSignExponent, lons);
-      GatherAxis(latAt + i * stride, i, latAxis.MinSignExponent, lats);
-    }
-    trunc(lon_, lonAxis, lons, m, across, acrossOk);
-    trunc(lat_, latAxis, lats, m, up, upOk);
-    for (int i = 0; i < m; ++i) {
-      TPixel& pixel = pixels[done + i];
-      if (acrossOk[i] && upOk[i]) {
-        valid[done + i] = Place(across[i], up[i], pixel);
-      } else {
-        valid[done + i] = ProjectStored(latAt + i * stride, lonAt + i * stride, pixel);
+__attribute__((target("avx2"))) int TProjection::ProjectGroups(const std::uint8_t* lat, const std::uint8_t* lon,
+                                                                std::ptrdiff_t stride, int n, TPixel* pixels,
+                                                                bool* valid) const {
+  if (!lon_.StoredUsable || !lat_.StoredUsable) return 0;
+  const TVectorAxis lonAxis =
+      VectorAxis(lon_.MinSignificand, lon_.MinSignExponent, lon_.StoredScale, lon_.Tiny, lon_.Limit);
+  const TVectorAxis latAxis =
+      VectorAxis(lat_.MinSignificand, lat_.MinSignExponent, lat_.StoredScale, lat_.Tiny, lat_.Limit);
+  // Place's sums and range, in 64-bit lanes.
+  const __m256i x0 = _mm256_set1_epi64x(x0_);
+  const __m256i yTop = _mm256_set1_epi64x(y0_ + pxH_);
+  const __m256i most = _mm256_set1_epi64x(range_);
+  const __m256i least = _mm256_set1_epi64x(-range_ - 1);
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const std::uint8_t* latAt = lat + i * stride;
+    const std::uint8_t* lonAt = lon + i * stride;
+    __builtin_prefetch(latAt + kPrefetchFixes * stride);
+    __builtin_prefetch(lonAt + kPrefetchFixes * stride);
+    __m128i across;
+    __m128i up;
+    const int settled = TruncGroup(lonAxis, lonAt, stride, across) & TruncGroup(latAxis, latAt, stride, up);
+    const __m256i x = _mm256_add_epi64(_mm256_cvtepi32_epi64(across), x0);
+    const __m256i y = _mm256_sub_epi64(yTop, _mm256_cvtepi32_epi64(up));
+    const __m256i outside =
+        _mm256_or_si256(_mm256_or_si256(_mm256_cmpgt_epi64(least, x), _mm256_cmpgt_epi64(x, most)),
+                        _mm256_or_si256(_mm256_cmpgt_epi64(least, y), _mm256_cmpgt_epi64(y, most)));
+    const int placed = settled & ~_mm256_movemask_pd(_mm256_castsi256_pd(outside));
+    // Lanes 0, 2, 1, 3: the low halves unpack to fixes 0 and 1, the high
+    // halves to 2 and 3, each as TPixel lays it out.
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels + i), _mm256_unpacklo_epi64(x, y));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels + i + 2), _mm256_unpackhi_epi64(x, y));
+    std::memcpy(valid + i, kFlags.Bytes[placed], 4);
+    if (settled != 0xF) {
+      for (int lane = 0; lane < 4; ++lane) {
+        if ((settled >> lane) & 1) continue;
+        const int f = i + kLaneFix[lane];
+        valid[f] = ProjectStored(lat + f * stride, lon + f * stride, pixels[f]);
       }
     }
   }
+  return i;
+}
+
+void TProjection::ProjectStoredBlock(const std::uint8_t* lat, const std::uint8_t* lon, std::ptrdiff_t stride, int n,
+                                     TPixel* pixels, bool* valid) const {
+  static_assert(sizeof(TPixel) == 16 && offsetof(TPixel, X) == 0 && offsetof(TPixel, Y) == 8);
+  // Without the vector unit, or for the fixes a group leaves over, the
+  // single-fix path.
+  const int done = kHasAvx2 ? ProjectGroups(lat, lon, stride, n, pixels, valid) : 0;
+  for (int i = done; i < n; ++i) valid[i] = ProjectStored(lat + i * stride, lon + i * stride, pixels[i]);
 }
 
 }  // namespace velmora
