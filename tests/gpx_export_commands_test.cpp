@@ -50,12 +50,12 @@ class GpxExportTest : public FormFileTest {
                     });
   }
   // The points the exported file gives back as a course map.
-  static std::vector<TPathPt> PointsOf(const std::string& path) {
+  static TPathPoints PointsOf(const std::string& path) {
     const TPaths paths = ReadCourseExchange(Q(path), TCourseFormat::Gpx);
     EXPECT_EQ(paths.size(), 1u);
-    return paths.empty() ? std::vector<TPathPt>{} : paths[0].Points;
+    return paths.empty() ? TPathPoints{} : paths[0].Points;
   }
-  static void ExpectSamePoints(const std::vector<TPathPt>& points, const TLapDtRec& track) {
+  static void ExpectSamePoints(const TPathPoints& points, const TLapDtRec& track) {
     ASSERT_EQ(static_cast<std::int64_t>(points.size()), track.Count);
     for (std::size_t i = 0; i < points.size(); ++i) {
       EXPECT_LE(std::fabs(points[i].Lat - track.Data[i].Lat()), 1e-10L) << i;

@@ -1,6 +1,5 @@
 #include "common/decimal.h"
 
-#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -26,18 +25,6 @@ Extended ConvertInCLocale(const std::string& text, bool& outOfRange) {
   return value;
 }
 
-// Powers of ten the extended format holds exactly: 5^27 < 2^63.
-constexpr int kExactPowers = 27;
-constexpr auto kPowersOfTen = [] {
-  std::array<Extended, kExactPowers + 1> powers{};
-  Extended power = 1;
-  for (Extended& p : powers) {
-    p = power;
-    power *= 10;
-  }
-  return powers;
-}();
-
 // The value of the digits times ten to the exponent, without the library,
 // where that is exact: at most 19 significant digits make an exact 64-bit
 // integer, and with an exact power of ten one multiplication or division
@@ -54,14 +41,8 @@ bool ExactValue(std::string_view intDigits, std::string_view fracDigits, int exp
     }
   }
   const std::int64_t power = static_cast<std::int64_t>(exponent) - static_cast<std::int64_t>(fracDigits.size());
-  if (mantissa == 0) {
-    value = 0;
-    return true;
-  }
-  if (power < -kExactPowers || power > kExactPowers) return false;
-  const Extended m = static_cast<Extended>(mantissa);
-  value = power < 0 ? m / kPowersOfTen[static_cast<std::size_t>(-power)]
-                    : m * kPowersOfTen[static_cast<std::size_t>(power)];
+  if (mantissa != 0 && (power < -kExactPowers || power > kExactPowers)) return false;
+  value = ExactDecimal(mantissa, static_cast<int>(mantissa == 0 ? 0 : power));
   return true;
 }
 

@@ -2,11 +2,34 @@
 // separator whatever the locale, and the value is correctly rounded.
 #pragma once
 
+#include <array>
 #include <string_view>
 
 #include "common/extended.h"
 
 namespace velmora {
+
+// Powers of ten the extended format holds exactly: 5^27 < 2^63.
+inline constexpr int kExactPowers = 27;
+inline constexpr auto kPowersOfTen = [] {
+  std::array<Extended, kExactPowers + 1> powers{};
+  Extended power = 1;
+  for (Extended& p : powers) {
+    p = power;
+    power *= 10;
+  }
+  return powers;
+}();
+
+// A number of at most 19 significant digits (a 64-bit mantissa, exact) times
+// 10^power: with an exact power of ten, one multiplication or division
+// rounds once, to the same nearest value the C library gives.
+inline Extended ExactDecimal(std::uint64_t mantissa, int power) {
+  if (mantissa == 0) return 0;
+  const Extended m = static_cast<Extended>(mantissa);
+  return power < 0 ? m / kPowersOfTen[static_cast<std::size_t>(-power)]
+                   : m * kPowersOfTen[static_cast<std::size_t>(power)];
+}
 
 enum class TDecimal { Ok, NotANumber, OutOfRange };
 

@@ -2,15 +2,23 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <exception>
+#include <memory>
 #include <new>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "common/errors.h"
 #include "common/file_handle.h"
+#include "common/huge_pages.h"
 #include "common/io.h"
 #include "common/memory.h"
+#include "course/line_scan.h"
+#include "course/point_line.h"
 #include "course/text_utils.h"
 
 namespace velmora {
@@ -27,66 +35,6 @@ std::size_t Find(std::string_view s, char c) {
   if (s.empty()) return std::string_view::npos;
   const void* found = std::memchr(s.data(), c, s.size());
   return found ? static_cast<std::size_t>(static_cast<const char*>(found) - s.data()) : std::string_view::npos;
-}
-
-// The lines of a text, as ForEachLine gives them. The next LF and the next
-// CR are each looked for once and kept until passed.
-class TLineReader {
- public:
-  explicit TLineReader(std::string_view text)
-      : text_(text.substr(0, Find(text, '\0'))), nextLf_(Following(0, '\n')), nextCr_(Following(0, '\r')) {}
-
-  bool Next(std::string_view& line) {
-    if (at_ >= text_.size()) return false;
-    if (nextLf_ < at_) nextLf_ = Following(at_, '\n');
-    if (nextCr_ < at_) nextCr_ = Following(at_, '\r');
-    const std::size_t e = std::min(nextLf_, nextCr_);
-    line = text_.substr(at_, e - at_);
-    const bool crLf = e + 1 < text_.size() && text_[e] == '\r' && text_[e + 1] == '\n';
-    at_ = e + (crLf ? 2 : 1);
-    return true;
-  }
-
- private:
-  // The first c at or after from, or the text's size.
-  std::size_t Following(std::size_t from, char c) const {
-    const std::size_t found = Find(text_.substr(from), c);
-    return found == std::string_view::npos ? text_.size() : from + found;
-  }
-
-  std::string_view text_;
-  std::size_t at_ = 0;
-  std::size_t nextLf_;
-  std::size_t nextCr_;
-};
-
-template <typename OnLine>
-void Lines(std::string_view text, OnLine&& onLine) {
-  TLineReader reader(text);
-  std::string_view line;
-  while (reader.Next(line)) onLine(line);
-}
-
-// The blocks as the reader sees them: onPath for each "<path>" that opens
-// one, onPoint for each point line inside one. A point line has two fields
-// or more, so it holds a comma.
-template <typename OnPath, typename OnPoint>
-void Blocks(std::string_view text, OnPath&& onPath, OnPoint&& onPoint) {
-  bool inside = false;
-  Lines(text, [&](std::string_view line) {
-    if (!inside) {
-      if (line == "<path>") {
-        onPath();
-        inside = true;
-      }
-      return;
-    }
-    if (line == "</path>") {
-      inside = false;
-    } else if (Find(line, ',') != std::string_view::npos) {
-      onPoint(line);
-    }
-  });
 }
 
 // Fields 1 and 2 of a point line; the rest of the line is never looked at.
@@ -109,48 +57,197 @@ std::string ReadText(int fd, std::uint64_t size) {
   return text;
 }
 
+// A file's bytes in a buffer that is not cleared before the read fills it,
+// in huge pages where it is large.
+class TFileText {
+ public:
+  TFileText(int fd, std::uint64_t size) {
+    EnsureMemoryFor(size);
+    if (size > static_cast<std::uint64_t>(SIZE_MAX / 2)) throw OutOfMemoryError();
+    capacity_ = static_cast<std::size_t>(size);
+    data_ = static_cast<char*>(AllocateRunBuffer(capacity_));
+    size_ = ReadUpTo(fd, data_, capacity_);
+  }
+  ~TFileText() { FreeRunBuffer(data_, capacity_); }
+  TFileText(const TFileText&) = delete;
+  TFileText& operator=(const TFileText&) = delete;
+  std::string_view View() const { return {data_, size_}; }
+
+ private:
+  char* data_ = nullptr;
+  std::size_t capacity_ = 0;
+  std::size_t size_ = 0;
+};
+
+// Where a share of the filling pass starts: a line start, and whether it
+// lies inside a path (which one, and how many of its points come before).
+struct TResume {
+  std::size_t offset = 0;
+  bool inside = false;
+  std::size_t path = 0;  // the path under way, or the next to open outside one
+  std::size_t point = 0;
+};
+
+// Point lines between the places a filling share may start.
+constexpr std::uint64_t kResumeEvery = 8192;
+// Below this many points a second thread costs more than it saves.
+constexpr std::uint64_t kPointsPerThread = std::uint64_t{1} << 16;
+constexpr unsigned kMaxThreads = 8;
+
+// The first pass: the points of each path, and places to resume at.
+struct TCounts {
+  std::vector<std::uint64_t, RunBufferAllocator<std::uint64_t>> perPath;
+  std::uint64_t points = 0;
+  std::vector<TResume> resumes;  // one every kResumeEvery points
+};
+
+TCounts Count(std::string_view text) {
+  TCounts counts;
+  bool inside = false;
+  ScanLines(text.data(), text.data() + text.size(), [&](const char* start, const char* stop, bool hasComma) {
+    const std::size_t length = static_cast<std::size_t>(stop - start);
+    if (!inside) {
+      if (length == 6 && std::memcmp(start, "<path>", 6) == 0) {
+        // The counts' room checked as it grows (a path takes 15 bytes of
+        // text at least, so they take at most about half of the text's size).
+        auto& perPath = counts.perPath;
+        if (perPath.size() == perPath.capacity()) {
+          const std::size_t more = std::max<std::size_t>(1024, 2 * perPath.capacity());
+          EnsureMemoryFor(more * sizeof(std::uint64_t));
+          perPath.reserve(more);
+        }
+        perPath.push_back(0);
+        inside = true;
+      }
+    } else if (hasComma) {
+      if (counts.points % kResumeEvery == 0 && counts.points > 0) {
+        counts.resumes.push_back(TResume{static_cast<std::size_t>(start - text.data()), true,
+                                         counts.perPath.size() - 1, counts.perPath.back()});
+      }
+      ++counts.perPath.back();
+      ++counts.points;
+    } else if (length == 7 && std::memcmp(start, "</path>", 7) == 0) {
+      inside = false;
+    }
+  });
+  return counts;
+}
+
+// The second pass over the lines of [from.offset, stop): each path that
+// opens there is given its points' room, and each point line's values are
+// put in their place.
+void Fill(std::string_view text, const TResume& from, std::size_t stop, TPathRec* paths) {
+  const char* p = text.data() + from.offset;
+  const char* const end = text.data() + stop;
+  const char* const textEnd = text.data() + text.size();
+  bool inside = from.inside;
+  std::size_t path = from.path;
+  TPathPt* points = inside ? paths[path].Points.data() : nullptr;
+  std::size_t point = from.point;
+  while (p < end) {
+    if (inside) {
+      const char* q = p;
+      Extended lon = 0;
+      Extended lat = 0;
+      if (ReadPlainDecimal(q, textEnd, lon) && q < textEnd && *q == ',' && ReadPlainDecimal(++q, textEnd, lat)) {
+        points[point++] = TPathPt{lat, lon};
+        p = AfterBreak(q < textEnd && *q == ',' ? FindBreak(q, textEnd) : q, textEnd);
+        continue;
+      }
+    }
+    const char* e = FindBreak(p, textEnd);
+    const std::string_view line(p, static_cast<std::size_t>(e - p));
+    p = AfterBreak(e, textEnd);
+    if (!inside) {
+      if (line == "<path>") {
+        TPathRec& opened = paths[path];
+        // A path begun in another share has its room already.
+        if (opened.Points.size() != static_cast<std::size_t>(opened.Count)) {
+          opened.Points.resize(static_cast<std::size_t>(opened.Count));
+        }
+        points = opened.Points.data();
+        point = 0;
+        inside = true;
+      }
+    } else if (line == "</path>") {
+      inside = false;
+      ++path;
+    } else if (Find(line, ',') != std::string_view::npos) {
+      points[point++] = PointOf(line);
+    }
+  }
+}
+
+// The places the filling shares start at, first the text's start: at most
+// one for every kPointsPerThread points and one for every core.
+std::vector<TResume> Shares(const TCounts& counts) {
+  const unsigned cores = std::max(1u, std::min(std::thread::hardware_concurrency(), kMaxThreads));
+  const auto shares = static_cast<std::size_t>(
+      std::clamp<std::uint64_t>(counts.points / kPointsPerThread, 1, static_cast<std::uint64_t>(cores)));
+  std::vector<TResume> starts{TResume{}};
+  for (std::size_t t = 1; t < shares; ++t) {
+    const std::size_t resume = static_cast<std::size_t>(counts.points * t / shares / kResumeEvery);
+    // resumes[i] is the start of point (i + 1) * kResumeEvery.
+    if (resume == 0 || resume > counts.resumes.size()) continue;
+    const TResume& at = counts.resumes[resume - 1];
+    if (at.offset > starts.back().offset) starts.push_back(at);
+  }
+  return starts;
+}
+
 }  // namespace
 
-void ForEachLine(std::string_view text, const std::function<void(std::string_view)>& onLine) { Lines(text, onLine); }
+void ForEachLine(std::string_view text, const std::function<void(std::string_view)>& onLine) {
+  text = text.substr(0, Find(text, '\0'));
+  ScanLines(text.data(), text.data() + text.size(), [&](const char* start, const char* stop, bool) {
+    onLine(std::string_view(start, static_cast<std::size_t>(stop - start)));
+  });
+}
 
 void ParseCourseMap(std::string_view text, TPaths& paths) {
   try {
     // Counted first, so the memory the points take is known before any is
-    // taken: a text of short lines can need ten times its size. The counts
-    // of the paths are kept as they are found, their room checked as it
-    // grows (a path takes 15 bytes of text at least, so they take at most
-    // about half of the text's size).
-    std::vector<std::uint64_t> counts;
-    std::uint64_t pointTotal = 0;
-    Blocks(
-        text,
-        [&] {
-          if (counts.size() == counts.capacity()) {
-            const std::size_t more = std::max<std::size_t>(1024, 2 * counts.capacity());
-            EnsureMemoryFor(more * sizeof(std::uint64_t));
-            counts.reserve(more);
-          }
-          counts.push_back(0);
-        },
-        [&](std::string_view) {
-          ++counts.back();
-          ++pointTotal;
-        });
-    const std::uint64_t pathTotal = counts.size();
-    EnsureMemoryFor(pathTotal * (sizeof(TPathRec) + kBlockOverhead) + pointTotal * sizeof(TPathPt));
+    // taken: a text of short lines can need ten times its size.
+    text = text.substr(0, Find(text, '\0'));
+    const TCounts counts = Count(text);
+    const std::uint64_t pathTotal = counts.perPath.size();
+    EnsureMemoryFor(pathTotal * (sizeof(TPathRec) + kBlockOverhead) + counts.points * sizeof(TPathPt));
 
     const std::size_t first = paths.size();
     paths.resize(first + static_cast<std::size_t>(pathTotal));
-    std::size_t next = first;
-    Blocks(
-        text,
-        [&] {
-          TPathRec& path = paths[next];
-          path.Count = static_cast<std::int64_t>(counts[next - first]);
-          path.Points.reserve(static_cast<std::size_t>(path.Count));
-          ++next;
-        },
-        [&](std::string_view line) { paths[next - 1].Points.push_back(PointOf(line)); });
+    TPathRec* added = paths.data() + first;
+    for (std::size_t i = 0; i < pathTotal; ++i) added[i].Count = static_cast<std::int64_t>(counts.perPath[i]);
+    // The shares run on threads of their own, each filling the paths that
+    // open in it; a path that runs on into the next share is given its room
+    // before any starts.
+    const std::vector<TResume> starts = Shares(counts);
+    for (std::size_t t = 1; t < starts.size(); ++t) {
+      TPathRec& path = added[starts[t].path];
+      path.Points.resize(static_cast<std::size_t>(path.Count));
+    }
+    auto stopOf = [&](std::size_t t) { return t + 1 < starts.size() ? starts[t + 1].offset : text.size(); };
+    std::vector<std::exception_ptr> failures(starts.size());
+    auto share = [&](std::size_t t) {
+      try {
+        Fill(text, starts[t], stopOf(t), added);
+      } catch (...) {
+        failures[t] = std::current_exception();
+      }
+    };
+    std::vector<std::thread> helpers;
+    helpers.reserve(starts.size());
+    std::size_t started = 1;
+    try {
+      for (; started < starts.size(); ++started) helpers.emplace_back(share, started);
+    } catch (const std::system_error&) {
+      // No thread to be had: the rest is filled here.
+    }
+    share(0);
+    for (std::size_t t = started; t < starts.size(); ++t) share(t);
+    for (std::thread& helper : helpers) helper.join();
+    for (const std::exception_ptr& failure : failures) {
+      if (failure) std::rethrow_exception(failure);
+    }
   } catch (const std::bad_alloc&) {
     throw OutOfMemoryError();
   } catch (const std::length_error&) {
@@ -179,12 +276,12 @@ bool LoadCourseMap(const std::string& path, TPaths& paths, std::int64_t& pathCou
   pathCount = 0;
   if (fd < 0) throw CannotOpenError(path, openErrno);
   try {
-    std::string text;
+    std::unique_ptr<TFileText> text;
     {
       FileHandle file(fd);
-      text = ReadText(file.fd(), stamp.size);
+      text = std::make_unique<TFileText>(file.fd(), stamp.size);
     }
-    ParseCourseMap(text, paths);
+    ParseCourseMap(text->View(), paths);
   } catch (...) {
     // Nothing of a map that failed part-way stays, to be drawn or to hold
     // its memory.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/extended.h"
+#include "common/huge_pages.h"
 
 namespace velmora {
 
@@ -14,12 +15,16 @@ struct TPathPt {
   Extended Lon = 0;
 };
 
+// Large arrays of points and paths take huge pages, as runs do: a map of
+// millions of points would otherwise pay a page fault every 4 KiB.
+using TPathPoints = std::vector<TPathPt, RunBufferAllocator<TPathPt>>;
+
 struct TPathRec {
   std::int64_t Count = 0;  // points in Points
-  std::vector<TPathPt> Points;
+  TPathPoints Points;
 };
 
-using TPaths = std::vector<TPathRec>;
+using TPaths = std::vector<TPathRec, RunBufferAllocator<TPathRec>>;
 
 // The course map on show, with a revision that every change made through
 // it renews: a paint tells an unchanged map by the revision alone, without

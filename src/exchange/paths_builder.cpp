@@ -11,11 +11,11 @@ namespace velmora {
 namespace {
 
 // Reserves the next doubling, asking first whether it fits.
-template <typename T>
-void ReserveForOneMore(std::vector<T>& items) {
+template <typename Items>
+void ReserveForOneMore(Items& items) {
   if (items.size() < items.capacity()) return;
   const std::size_t next = std::max<std::size_t>(16, items.capacity() * 2);
-  EnsureMemoryFor(static_cast<std::uint64_t>(next) * sizeof(T));
+  EnsureMemoryFor(static_cast<std::uint64_t>(next) * sizeof(typename Items::value_type));
   items.reserve(next);
 }
 

@@ -1,0 +1,191 @@
+// The course map reader's values against the full number reader: every
+// point line, whichever way it is read, gives exactly StrToFloatZero of its
+// first two fields, in one share of the text or split across threads.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "course/course_map.h"
+#include "course/text_utils.h"
+#include "table_row.h"
+
+namespace velmora::testing {
+namespace {
+
+// A point as the reader must give it, from an independent split of the
+// line: fields end at commas, the first two are read by StrToFloatZero.
+struct Expected {
+  Extended lat = 0;
+  Extended lon = 0;
+};
+
+bool IsPointLine(const std::string& line) { return line.find(',') != std::string::npos; }
+
+Expected ExpectedPoint(const std::string& line) {
+  const std::size_t comma = line.find(',');
+  const std::size_t second = line.find(',', comma + 1);
+  const std::string lat = line.substr(comma + 1, second == std::string::npos ? std::string::npos : second - comma - 1);
+  return Expected{StrToFloatZero(lat), StrToFloatZero(line.substr(0, comma))};
+}
+
+// Bit for bit, so a zero's sign and the last bit of the 80 count.
+bool Same(Extended a, Extended b) { return std::memcmp(&a, &b, 10) == 0; }
+
+struct PointLineCase {
+  const char* name;
+  std::string line;
+};
+
+const std::vector<PointLineCase> kLines = {
+    {"plain", "139.74470000,35.65750000"},
+    {"negative", "-0.5,-35.25"},
+    {"plus signs", "+1.5,+2"},
+    {"leading zeros", "000139.7,0035.6"},
+    {"no fraction digits", "139.,35."},
+    {"no integer digits", ".5,-.25"},
+    {"nineteen significant digits", "1234567890.123456789,0.1234567890123456789"},
+    {"twenty significant digits", "12345678901.123456789,1.2345678901234567890"},
+    {"twenty digits after leading zeros", "0.00000000000000000001234567890123456789,1"},
+    {"twenty-seven fraction digits", "0.123456789012345678901234567,1.000000000000000000000000001"},
+    {"twenty-eight fraction digits", "0.1234567890123456789012345678,0.0000000000000000000000000001"},
+    {"zero with many fraction digits", ".0000000000000000000000000000000000,0.000"},
+    {"many digits", "1234567890123456789012345678901234567890.5,-98765432109876543210987654321"},
+    {"halfway cases", "0.30000000000000000001,9007199254740993.5"},
+    {"exponents", "1e5,-2.5E-3"},
+    {"exponent beyond range", "1e5000,1.2e4932"},
+    {"blanks around", " 1.5 , 2.5 "},
+    {"blank inside", "1 .5,2. 5"},
+    {"tab", "\t1,2\t"},
+    {"empty fields", ","},
+    {"three empty fields", ",,"},
+    {"empty first field", ",35.5"},
+    {"empty second field", "139.5,"},
+    {"extra fields", "1,2,3,abc"},
+    {"extra field numbers", "139.7447,35.6575,0,1e9"},
+    {"minus zero", "-0,-0.0"},
+    {"point only", ".,-."},
+    {"sign only", "-,+"},
+    {"not numbers", "abc,1x"},
+    {"two points", "1.2.3,4..5"},
+    {"two signs", "--1,+-2"},
+    {"hex and words", "0x10,inf"},
+    {"trailing dot then comma", "5.,6.,"},
+    {"one field", "139.7447"},
+    {"one field with blank", " 35 "},
+    {"empty line", ""},
+};
+
+const char* const kBreaks[] = {"\n", "\r\n", "\r"};
+
+class PointLineTable : public ::testing::TestWithParam<PointLineCase> {};
+
+TEST_P(PointLineTable, GivesTheFullReadersValuesWhateverTheBreak) {
+  const PointLineCase& c = GetParam();
+  for (const char* brk : kBreaks) {
+    // As the last line too, with and without a break after it.
+    for (const std::string& text : {"<path>" + std::string(brk) + c.line + brk + "</path>" + brk,
+                                    "<path>" + std::string(brk) + c.line + brk, "<path>" + std::string(brk) + c.line}) {
+      SCOPED_TRACE(::testing::PrintToString(text));
+      TPaths paths;
+      ParseCourseMap(text, paths);
+      ASSERT_EQ(paths.size(), 1u);
+      if (!IsPointLine(c.line)) {
+        EXPECT_TRUE(paths[0].Points.empty());
+        continue;
+      }
+      ASSERT_EQ(paths[0].Points.size(), 1u);
+      const Expected expected = ExpectedPoint(c.line);
+      EXPECT_TRUE(Same(paths[0].Points[0].Lat, expected.lat)) << static_cast<double>(paths[0].Points[0].Lat);
+      EXPECT_TRUE(Same(paths[0].Points[0].Lon, expected.lon)) << static_cast<double>(paths[0].Points[0].Lon);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ParseCourseMap, PointLineTable, ::testing::ValuesIn(kLines), RowName<PointLineCase>);
+
+// The lines of a text as the reader must split them: at CR LF, a lone CR or
+// a lone LF, no empty line after a final break.
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\n' && text[i] != '\r') {
+      line += text[i];
+      continue;
+    }
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    lines.push_back(line);
+    line.clear();
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+// Large enough to be read by several threads, with paths of every length
+// from one line to most of the text, the shares falling wherever they fall:
+// every path and every value as a line-by-line reading gives them.
+TEST(ParseCourseMap, SplitAcrossThreadsGivesEveryPathAndValueInOrder) {
+  std::string text = "header,1\n</path>\n";
+  std::uint64_t state = 12345;
+  auto next = [&] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<std::size_t>(state >> 33);
+  };
+  // Path lengths: short ones, then one long one across the middle.
+  const std::size_t lengths[] = {1, 0, 2, 3, 7, 300001, 2, 1, 5000, 40000, 2, 9};
+  int rows = 0;
+  for (std::size_t length : lengths) {
+    text += "<path>";
+    text += kBreaks[next() % 3];
+    for (std::size_t i = 0; i < length; ++i) {
+      // Mostly plain points, with any row of the table mixed in.
+      const std::size_t pick = next() % 8;
+      if (pick == 0) {
+        text += kLines[next() % kLines.size()].line;
+      } else {
+        text += std::to_string(next() % 360) + "." + std::to_string(next() % 100000000) + "," +
+                (pick == 1 ? "-" : "") + std::to_string(next() % 90) + "." + std::to_string(next() % 10000000);
+      }
+      text += kBreaks[next() % 3];
+      ++rows;
+    }
+    text += next() % 2 ? "</path>" : "<path>";  // an inner <path> is an ordinary line
+    text += kBreaks[next() % 3];
+    text += "between,paths\n";
+  }
+  ASSERT_GT(rows, 300000);
+
+  std::vector<std::vector<Expected>> expected;
+  bool inside = false;
+  for (const std::string& line : LinesOf(text)) {
+    if (!inside) {
+      if (line == "<path>") {
+        expected.emplace_back();
+        inside = true;
+      }
+    } else if (line == "</path>") {
+      inside = false;
+    } else if (IsPointLine(line)) {
+      expected.back().push_back(ExpectedPoint(line));
+    }
+  }
+
+  TPaths paths{TPathRec{1, {TPathPt{9, 9}}}};  // appended to
+  ParseCourseMap(text, paths);
+  ASSERT_EQ(paths.size(), expected.size() + 1);
+  for (std::size_t p = 0; p < expected.size(); ++p) {
+    const TPathRec& path = paths[p + 1];
+    ASSERT_EQ(path.Count, static_cast<std::int64_t>(expected[p].size())) << "path " << p;
+    ASSERT_EQ(path.Points.size(), expected[p].size()) << "path " << p;
+    for (std::size_t i = 0; i < expected[p].size(); ++i) {
+      ASSERT_TRUE(Same(path.Points[i].Lat, expected[p][i].lat) && Same(path.Points[i].Lon, expected[p][i].lon))
+          << "path " << p << " point " << i;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace velmora::testing
