@@ -68,8 +68,8 @@ bool FitsQPoint(TPixel p) {
   return p.X == static_cast<std::int32_t>(p.X) && p.Y == static_cast<std::int32_t>(p.Y);
 }
 
-// The segments kept so far; painting happens on one thread, but each has
-// its own to be safe.
+// The segments kept so far, added to by the painting thread only; the
+// course paint's helper threads read this thread's while it waits for them.
 TPenStamps& Stamps() {
   thread_local TPenStamps stamps;
   return stamps;
@@ -77,27 +77,15 @@ TPenStamps& Stamps() {
 }  // namespace
 
 bool TImageCanvas::Stampable(TPixel from, TPixel to) const {
-  // Near the image only: the kept segments were checked against QPainter
-  // there, and far off nothing of them shows anyway.
-  constexpr std::int64_t kNear = 64;
-  return pen_.Round && std::llabs(to.X - from.X) <= TPenStamps::kReach &&
-         std::llabs(to.Y - from.Y) <= TPenStamps::kReach && from.X >= -kNear && from.Y >= -kNear &&
-         from.X <= image_.width() + kNear && from.Y <= image_.height() + kNear;
+  return pen_.Round && TSegmentStamps::Stampable(from, to, image_.width(), image_.height());
 }
 
+const TSegmentStamps* TImageCanvas::Stamps() const { return &::Stamps().Kept(); }
+
 void TImageCanvas::Stamp(TPixel from, TPixel to) {
-  const auto& spans = Stamps().Segment(pen_.Width, static_cast<int>(to.X - from.X), static_cast<int>(to.Y - from.Y));
-  const std::uint32_t pixel = TRaster::PixelOf(pen_.Color);
-  const int x = static_cast<int>(from.X);
-  const int y = static_cast<int>(from.Y);
-  for (const TStampSpan& span : spans) {
-    const int row = y + span.Dy;
-    if (row < 0 || row >= raster_.Height) continue;
-    const int x0 = std::max(x + span.X0, 0);
-    const int x1 = std::min(x + span.X1, raster_.Width);
-    std::uint32_t* bits = raster_.Bits + row * raster_.Stride;
-    for (int i = x0; i < x1; ++i) bits[i] = pixel;
-  }
+  const TStamp& stamp =
+      ::Stamps().Segment(pen_.Width, static_cast<int>(to.X - from.X), static_cast<int>(to.Y - from.Y));
+  TSegmentStamps::Draw(raster_, from, stamp, TRaster::PixelOf(pen_.Color));
 }
 
 void TImageCanvas::LineTo(TPixel to) {

@@ -28,6 +28,7 @@ class TImageCanvas : public velmora::TCanvas {
   void FrameRect(int x1, int y1, int x2, int y2, velmora::TColor color) override;
   void TextOut(int x, int y, const std::string& utf8, velmora::TColor color) override;
   const velmora::TRaster* Raster() const override { return &raster_; }
+  const velmora::TSegmentStamps* Stamps() const override;
 
   // Draws the wide line-tos still held back.
   void Flush();

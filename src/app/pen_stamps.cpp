@@ -7,7 +7,7 @@
 
 namespace {
 
-std::vector<TStampSpan> Draw(int width, int dx, int dy) {
+velmora::TStamp Draw(int width, int dx, int dy) {
   const int margin = width + 4;
   QImage image(std::abs(dx) + 2 * margin, std::abs(dy) + 2 * margin, QImage::Format_RGB32);
   image.fill(Qt::white);
@@ -22,7 +22,7 @@ std::vector<TStampSpan> Draw(int width, int dx, int dy) {
     painter.setPen(pen);
     painter.drawLine(from, from + QPoint(dx, dy));
   }
-  std::vector<TStampSpan> spans;
+  velmora::TStamp spans;
   for (int y = 0; y < image.height(); ++y) {
     const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
     for (int x = 0; x < image.width();) {
@@ -32,7 +32,7 @@ std::vector<TStampSpan> Draw(int width, int dx, int dy) {
       }
       const int start = x;
       while (x < image.width() && row[x] != 0xFFFFFFFFu) ++x;
-      spans.push_back(TStampSpan{y - from.y(), start - from.x(), x - from.x()});
+      spans.push_back(velmora::TStampSpan{y - from.y(), start - from.x(), x - from.x()});
     }
   }
   return spans;
@@ -40,11 +40,7 @@ std::vector<TStampSpan> Draw(int width, int dx, int dy) {
 
 }  // namespace
 
-const std::vector<TStampSpan>& TPenStamps::Segment(int width, int dx, int dy) {
-  const std::uint64_t key = static_cast<std::uint64_t>(static_cast<std::uint32_t>(width)) << 32 |
-                            static_cast<std::uint64_t>(static_cast<std::uint16_t>(dx)) << 16 |
-                            static_cast<std::uint16_t>(dy);
-  auto found = stamps_.find(key);
-  if (found == stamps_.end()) found = stamps_.emplace(key, Draw(width, dx, dy)).first;
-  return found->second;
+const velmora::TStamp& TPenStamps::Segment(int width, int dx, int dy) {
+  if (const velmora::TStamp* kept = kept_.Find(width, dx, dy)) return *kept;
+  return kept_.Keep(width, dx, dy, Draw(width, dx, dy));
 }

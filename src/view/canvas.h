@@ -25,6 +25,7 @@ struct TPen {
 };
 
 struct TRaster;
+class TSegmentStamps;
 
 class TCanvas {
  public:
@@ -43,6 +44,11 @@ class TCanvas {
   // The pixels behind the canvas, where it has them in memory: a track is
   // then drawn into them directly, with the same pixels its line-tos give.
   virtual const TRaster* Raster() const { return nullptr; }
+  // The wide round pen's segments the canvas has drawn and kept, where it
+  // keeps them: a course is then drawn into the raster as copies of them,
+  // with the same pixels its line-tos give, and what is not kept yet goes
+  // through the line-tos. Read only while nothing is drawn through them.
+  virtual const TSegmentStamps* Stamps() const { return nullptr; }
 };
 
 }  // namespace velmora

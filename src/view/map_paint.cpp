@@ -1,5 +1,6 @@
 #include "view/map_paint.h"
 
+#include "view/course_raster.h"
 #include "view/raster.h"
 #include "view/track_raster.h"
 
@@ -55,8 +56,13 @@ void DrawGrid(TCanvas& canvas, const TGridArea& grid) {
 }
 
 void DrawCourse(TCanvas& canvas, const TProjection& projection, const TPaths& paths) {
+  const TPen pen{kCourseColor, 5, true};
+  if (canvas.Raster() && canvas.Stamps()) {
+    RasterCourse(canvas, *canvas.Raster(), *canvas.Stamps(), projection, paths, pen);
+    return;
+  }
   for (const TPathRec& path : paths) {
-    canvas.SetPen(TPen{kCourseColor, 5, true});
+    canvas.SetPen(pen);
     TLineFeeder line(canvas, projection);
     for (const TPathPt& point : path.Points) line.Point(point.Lat, point.Lon);
   }

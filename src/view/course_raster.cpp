@@ -1,0 +1,218 @@
+#include "view/course_raster.h"
+
+#include <algorithm>
+#include <exception>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "view/raster.h"
+#include "view/recent_segments.h"
+#include "view/segment_stamps.h"
+
+namespace velmora {
+
+namespace {
+
+// Below this many points a second thread costs more than it saves.
+constexpr std::uint64_t kPointsPerThread = std::uint64_t{1} << 16;
+constexpr unsigned kMaxThreads = 8;
+// Points projected at a time; shorter paths take them one by one.
+constexpr int kBlock = 1024;
+constexpr int kFewPoints = 16;
+
+// Where a share starts or stops: before the segment that ends at point
+// `point` of path `path`.
+struct TPlace {
+  std::size_t path = 0;
+  std::size_t point = 0;
+};
+
+// A segment left to the canvas. Joined: the one before it in the same
+// share was left too, with nothing drawn and no pen lift between, so the
+// line-tos continue one polyline.
+struct TLeft {
+  std::size_t path;
+  TPixel from;
+  TPixel to;
+  bool joined;
+};
+
+struct TShare {
+  TPlace begin;
+  TPlace end;
+  std::vector<TLeft> left;
+  bool leadJoinable = false;  // left[0] continues whatever came before the share
+  bool untouched = true;      // nothing drawn, left or lifted in the whole share
+  bool openEnd = false;       // the share ends with a left segment and nothing after
+  std::exception_ptr failure;
+};
+
+bool FitsInt32(TPixel p) { return p.X == static_cast<std::int32_t>(p.X) && p.Y == static_cast<std::int32_t>(p.Y); }
+
+class TShareDrawer {
+ public:
+  TShareDrawer(const TRaster& raster, const TSegmentStamps& stamps, const TProjection& projection, const TPaths& paths,
+               const TPen& pen)
+      : raster_(raster),
+        kept_(stamps.Width(pen.Width)),
+        projection_(projection),
+        paths_(paths),
+        pixel_(TRaster::PixelOf(pen.Color)),
+        margin_(pen.Width + 2) {}
+
+  void Draw(TShare& share) {
+    share_ = &share;
+    joinable_ = false;
+    for (std::size_t p = share.begin.path; p < paths_.size(); ++p) {
+      if (p == share.end.path && share.end.point == 0) break;
+      const TPathPoints& points = paths_[p].Points;
+      const std::size_t lo = p == share.begin.path ? share.begin.point : 0;
+      const std::size_t hi = p == share.end.path ? share.end.point : points.size();
+      // The pen is set afresh at each path's start.
+      if (lo <= 1) Event();
+      DrawPath(p, points, std::max<std::size_t>(lo, 1), hi);
+      if (p == share.end.path) break;
+    }
+    share.openEnd = joinable_;
+  }
+
+ private:
+  // Something between two left segments: the polyline of line-tos ends.
+  void Event() {
+    joinable_ = false;
+    share_->untouched = false;
+  }
+
+  // The segments ending at points [first, last) of the path.
+  void DrawPath(std::size_t path, const TPathPoints& points, std::size_t first, std::size_t last) {
+    for (std::size_t from = first; from < last;) {
+      const int m = static_cast<int>(std::min<std::size_t>(kBlock, last - from + 1));
+      const TPathPt* at = points.data() + (from - 1);
+      if (m < kFewPoints) {
+        for (int i = 0; i < m; ++i) has_[i] = projection_.Project(at[i].Lat, at[i].Lon, pixels_[i]);
+      } else {
+        projection_.ProjectStoredBlock(reinterpret_cast<const std::uint8_t*>(&at->Lat),
+                                       reinterpret_cast<const std::uint8_t*>(&at->Lon), sizeof(TPathPt), m, pixels_,
+                                       has_);
+      }
+      for (int j = 1; j < m; ++j) Segment(path, j);
+      from += static_cast<std::size_t>(m - 1);
+    }
+  }
+
+  void Segment(std::size_t path, int j) {
+    if (!has_[j - 1] || !has_[j]) {
+      Event();  // the pen lifts over a point without a pixel
+      return;
+    }
+    const TPixel a = pixels_[j - 1];
+    const TPixel b = pixels_[j];
+    if (a == b) return;
+    if (FitsInt32(a) && FitsInt32(b) && TSegmentStamps::Stampable(a, b, raster_.Width, raster_.Height)) {
+      if (const TStamp* stamp = kept_ ? kept_->Find(b.X - a.X, b.Y - a.Y) : nullptr) {
+        // Drawn already is drawn alike: the same pixels in the same colour.
+        if (!recent_.Seen(a, b)) TSegmentStamps::Draw(raster_, a, *stamp, pixel_);
+        Event();
+        return;
+      }
+    } else if (BeyondOneEdge(a, b)) {
+      // Nothing of its pen reaches the surface, nor of its ends' caps.
+      Event();
+      return;
+    }
+    TShare& share = *share_;
+    if (share.untouched) share.leadJoinable = true;
+    share.left.push_back(TLeft{path, a, b, joinable_});
+    share.untouched = false;
+    joinable_ = true;
+  }
+
+  bool BeyondOneEdge(TPixel a, TPixel b) const {
+    const std::int64_t w = raster_.Width;
+    const std::int64_t h = raster_.Height;
+    return (a.X < -margin_ && b.X < -margin_) || (a.Y < -margin_ && b.Y < -margin_) ||
+           (a.X > w + margin_ && b.X > w + margin_) || (a.Y > h + margin_ && b.Y > h + margin_);
+  }
+
+  const TRaster& raster_;
+  const TSegmentStamps::TWidth* kept_;
+  const TProjection& projection_;
+  const TPaths& paths_;
+  std::uint32_t pixel_;
+  std::int64_t margin_;
+  TShare* share_ = nullptr;
+  bool joinable_ = false;
+  TRecentSegments recent_;
+  TPixel pixels_[kBlock];
+  bool has_[kBlock];
+};
+
+// The shares of the paths' points, one for every kPointsPerThread points
+// and at most one for every core.
+std::vector<TShare> Shares(const TPaths& paths) {
+  std::uint64_t total = 0;
+  for (const TPathRec& path : paths) total += path.Points.size();
+  const unsigned cores = std::max(1u, std::min(std::thread::hardware_concurrency(), kMaxThreads));
+  const auto count = static_cast<std::size_t>(
+      std::clamp<std::uint64_t>(total / kPointsPerThread, 1, static_cast<std::uint64_t>(cores)));
+  std::vector<TShare> shares(count);
+  std::size_t t = 1;
+  std::uint64_t before = 0;  // points of the paths before p
+  for (std::size_t p = 0; p < paths.size() && t < count; ++p) {
+    const std::uint64_t size = paths[p].Points.size();
+    while (t < count && total * t / count < before + size) {
+      const TPlace at{p, static_cast<std::size_t>(total * t / count - before)};
+      shares[t - 1].end = at;
+      shares[t].begin = at;
+      ++t;
+    }
+    before += size;
+  }
+  shares.back().end = TPlace{paths.size(), 0};
+  return shares;
+}
+
+}  // namespace
+
+void RasterCourse(TCanvas& canvas, const TRaster& raster, const TSegmentStamps& stamps, const TProjection& projection,
+                  const TPaths& paths, const TPen& pen) {
+  std::vector<TShare> shares = Shares(paths);
+  auto draw = [&](std::size_t t) {
+    try {
+      TShareDrawer(raster, stamps, projection, paths, pen).Draw(shares[t]);
+    } catch (...) {
+      shares[t].failure = std::current_exception();
+    }
+  };
+  std::vector<std::thread> helpers;
+  helpers.reserve(shares.size());
+  std::size_t started = 1;
+  try {
+    for (; started < shares.size(); ++started) helpers.emplace_back(draw, started);
+  } catch (const std::system_error&) {
+    // No thread to be had: the rest is drawn here.
+  }
+  draw(0);
+  for (std::size_t t = started; t < shares.size(); ++t) draw(t);
+  for (std::thread& helper : helpers) helper.join();
+  for (const TShare& share : shares) {
+    if (share.failure) std::rethrow_exception(share.failure);
+  }
+
+  // The segments left, through the line-tos in order: a polyline runs on
+  // across a share's edge where nothing came between.
+  canvas.SetPen(pen);
+  bool open = false;
+  for (const TShare& share : shares) {
+    for (std::size_t k = 0; k < share.left.size(); ++k) {
+      const TLeft& left = share.left[k];
+      const bool joined = left.joined || (k == 0 && share.leadJoinable && open);
+      if (!joined) canvas.MoveTo(left.from);
+      canvas.LineTo(left.to);
+    }
+    if (!share.untouched) open = share.openEnd;
+  }
+}
+
+}  // namespace velmora

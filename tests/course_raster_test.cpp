@@ -1,0 +1,166 @@
+// The course drawn straight into the pixels, on every core, as copies of
+// the pen's kept segments: exactly the pixels of the same course drawn
+// through the canvas's line-tos alone, the first time (nothing kept yet)
+// and after.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "app/image_canvas.h"
+#include "table_row.h"
+#include "view/map_paint.h"
+
+namespace velmora::testing {
+namespace {
+
+constexpr int kWidth = 400;
+constexpr int kHeight = 300;
+constexpr Extended kMinLat = 35;
+constexpr Extended kMinLon = 139;
+constexpr Extended kSide = 1.0L / 64;
+
+// A canvas that hides the pixels behind it: the course goes through the
+// line-tos.
+class TLineTosOnly : public TCanvas {
+ public:
+  explicit TLineTosOnly(TCanvas& inner) : inner_(inner) {}
+  void SetPen(const TPen& pen) override { inner_.SetPen(pen); }
+  void MoveTo(TPixel to) override { inner_.MoveTo(to); }
+  void LineTo(TPixel to) override { inner_.LineTo(to); }
+  void FrameRect(int x1, int y1, int x2, int y2, TColor color) override { inner_.FrameRect(x1, y1, x2, y2, color); }
+
+ private:
+  TCanvas& inner_;
+};
+
+QImage Painted(const TPaths& paths, const TProjection& projection, bool intoPixels) {
+  QImage image(kWidth, kHeight, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  TImageCanvas canvas(image);
+  if (intoPixels) {
+    DrawCourse(canvas, projection, paths);
+  } else {
+    TLineTosOnly lineTos(canvas);
+    DrawCourse(lineTos, projection, paths);
+  }
+  canvas.Flush();
+  return image;
+}
+
+int DifferingPixels(const QImage& a, const QImage& b) {
+  int differing = 0;
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) differing += a.pixel(x, y) != b.pixel(x, y);
+  return differing;
+}
+
+// A point a fraction of the extent's side from its corner (beyond it for
+// fractions outside 0..1).
+TPathPt At(double north, double east) { return TPathPt{kMinLat + kSide / 2 * north, kMinLon + kSide * east}; }
+
+// Laps of a loop around the extent, each a little off the one before.
+TPaths Laps(int points, int perPath) {
+  std::mt19937 random(5);
+  std::uniform_real_distribution<double> jitter(-0.002, 0.002);
+  TPaths paths;
+  for (int i = 0; i < points; ++i) {
+    if (i % perPath == 0) paths.emplace_back();
+    const double a = 6.283185307179586 * (i % 997) / 997;
+    paths.back().Points.push_back(At(0.5 + 0.4 * std::sin(a) + jitter(random), 0.5 + 0.45 * std::cos(a)));
+  }
+  return paths;
+}
+
+// A walk of short steps with long jumps now and then, and, where asked,
+// points without a pixel and paths of none or one point between.
+TPaths Walk(int points, bool lifts, double jumpEvery) {
+  std::mt19937 random(9);
+  std::uniform_real_distribution<double> step(-0.01, 0.01);
+  std::uniform_real_distribution<double> anywhere(-0.1, 1.1);
+  std::uniform_real_distribution<double> chance(0, 1);
+  TPaths paths(1);
+  double north = 0.5;
+  double east = 0.5;
+  for (int i = 0; i < points; ++i) {
+    if (chance(random) < jumpEvery) {
+      north = anywhere(random);
+      east = anywhere(random);
+    } else {
+      north = std::clamp(north + step(random), -0.05, 1.05);
+      east = std::clamp(east + step(random), -0.05, 1.05);
+    }
+    if (lifts && chance(random) < 0.001) {
+      paths.back().Points.push_back(TPathPt{std::numeric_limits<Extended>::quiet_NaN(), kMinLon});
+    } else if (lifts && chance(random) < 0.0005) {
+      paths.emplace_back();
+      if (chance(random) < 0.5) paths.back().Points.push_back(At(north, east));
+      paths.emplace_back();
+    }
+    paths.back().Points.push_back(At(north, east));
+  }
+  return paths;
+}
+
+TPaths PairsEverywhere(int pairs) {
+  std::mt19937 random(3);
+  std::uniform_real_distribution<double> anywhere(-0.1, 1.1);
+  std::uniform_real_distribution<double> step(-0.02, 0.02);
+  TPaths paths;
+  for (int i = 0; i < pairs; ++i) {
+    const double north = anywhere(random);
+    const double east = anywhere(random);
+    paths.push_back(TPathRec{2, {At(north, east), At(north + step(random), east + step(random))}});
+  }
+  return paths;
+}
+
+TProjection Fitted() { return TProjection(TViewExtent{kMinLat, kMinLat + kSide / 2, kMinLon, kMinLon + kSide}, kMinLat, kWidth, kHeight); }
+
+TProjection Zoomed() {
+  TProjection projection = Fitted();
+  projection.ZoomTo(projection.MetresPerPixel() / 40, kMinLat + kSide / 4, kMinLon + kSide / 2);
+  return projection;
+}
+
+struct CourseRasterCase {
+  const char* name;
+  std::function<TPaths()> paths;
+  std::function<TProjection()> projection;
+};
+
+class CourseRasterTable : public ::testing::TestWithParam<CourseRasterCase> {};
+
+TEST_P(CourseRasterTable, SamePixelsAsTheLineTos) {
+  const CourseRasterCase& c = GetParam();
+  const TPaths paths = c.paths();
+  const TProjection projection = c.projection();
+  const QImage expected = Painted(paths, projection, false);
+  QImage blank(kWidth, kHeight, QImage::Format_RGB32);
+  blank.fill(Qt::white);
+  ASSERT_NE(expected, blank) << "the case draws nothing, so it tests nothing";
+  // Twice: the segments are kept during the first paint.
+  EXPECT_EQ(DifferingPixels(Painted(paths, projection, true), expected), 0);
+  EXPECT_EQ(DifferingPixels(Painted(paths, projection, true), expected), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DrawCourse, CourseRasterTable,
+    ::testing::Values(CourseRasterCase{"laps of one long path", [] { return Laps(300000, 300000); }, Fitted},
+                      CourseRasterCase{"laps in four paths", [] { return Laps(300000, 75001); }, Fitted},
+                      CourseRasterCase{"two-point paths", [] { return PairsEverywhere(150000); }, Fitted},
+                      CourseRasterCase{"walk with jumps", [] { return Walk(250000, false, 0.01); }, Fitted},
+                      CourseRasterCase{"walk of mostly jumps", [] { return Walk(200000, false, 0.6); }, Fitted},
+                      CourseRasterCase{"pen lifts and tiny paths", [] { return Walk(250000, true, 0.002); }, Fitted},
+                      CourseRasterCase{"zoomed in", [] { return Walk(250000, true, 0.01); }, Zoomed},
+                      CourseRasterCase{"a few points", [] { return Walk(40, true, 0.2); }, Fitted}),
+    RowName<CourseRasterCase>);
+
+}  // namespace
+}  // namespace velmora::testing
