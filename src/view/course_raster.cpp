@@ -20,6 +20,7 @@ constexpr unsigned kMaxThreads = 8;
 // Points projected at a time; shorter paths take them one by one.
 constexpr int kBlock = 1024;
 constexpr int kFewPoints = 16;
+constexpr std::size_t kPrefetchPaths = 8;
 
 // Where a share starts or stops: before the segment that ends at point
 // `point` of path `path`.
@@ -38,10 +39,18 @@ struct TLeft {
   bool joined;
 };
 
+// A short segment whose copy the canvas has not kept yet: its line-to
+// draws it as one and keeps it, wherever in the order it comes.
+struct TUnkept {
+  TPixel from;
+  TPixel to;
+};
+
 struct TShare {
   TPlace begin;
   TPlace end;
   std::vector<TLeft> left;
+  std::vector<TUnkept> unkept;
   bool leadJoinable = false;  // left[0] continues whatever came before the share
   bool untouched = true;      // nothing drawn, left or lifted in the whole share
   bool openEnd = false;       // the share ends with a left segment and nothing after
@@ -66,6 +75,9 @@ class TShareDrawer {
     joinable_ = false;
     for (std::size_t p = share.begin.path; p < paths_.size(); ++p) {
       if (p == share.end.path && share.end.point == 0) break;
+      // Short paths' points lie each in a block of its own: asked for
+      // ahead, so the projection does not wait for each.
+      if (p + kPrefetchPaths < paths_.size()) __builtin_prefetch(paths_[p + kPrefetchPaths].Points.data());
       const TPathPoints& points = paths_[p].Points;
       const std::size_t lo = p == share.begin.path ? share.begin.point : 0;
       const std::size_t hi = p == share.end.path ? share.end.point : points.size();
@@ -110,13 +122,18 @@ class TShareDrawer {
     const TPixel b = pixels_[j];
     if (a == b) return;
     if (FitsInt32(a) && FitsInt32(b) && TSegmentStamps::Stampable(a, b, raster_.Width, raster_.Height)) {
-      if (const TStamp* stamp = kept_ ? kept_->Find(b.X - a.X, b.Y - a.Y) : nullptr) {
-        // Drawn already is drawn alike: the same pixels in the same colour.
-        if (!recent_.Seen(a, b)) TSegmentStamps::Draw(raster_, a, *stamp, pixel_);
-        Event();
-        return;
+      // Drawn already is drawn alike: the same pixels in the same colour.
+      if (!recent_.Seen(a, b)) {
+        if (const TStamp* stamp = kept_ ? kept_->Find(b.X - a.X, b.Y - a.Y) : nullptr) {
+          TSegmentStamps::Draw(raster_, a, *stamp, pixel_);
+        } else {
+          share_->unkept.push_back(TUnkept{a, b});
+        }
       }
-    } else if (BeyondOneEdge(a, b)) {
+      Event();
+      return;
+    }
+    if (BeyondOneEdge(a, b)) {
       // Nothing of its pen reaches the surface, nor of its ends' caps.
       Event();
       return;
@@ -201,8 +218,15 @@ void RasterCourse(TCanvas& canvas, const TRaster& raster, const TSegmentStamps& 
   }
 
   // The segments left, through the line-tos in order: a polyline runs on
-  // across a share's edge where nothing came between.
+  // across a share's edge where nothing came between. The short ones not
+  // kept yet first: each is a copy of its own, joined to nothing.
   canvas.SetPen(pen);
+  for (const TShare& share : shares) {
+    for (const TUnkept& segment : share.unkept) {
+      canvas.MoveTo(segment.from);
+      canvas.LineTo(segment.to);
+    }
+  }
   bool open = false;
   for (const TShare& share : shares) {
     for (std::size_t k = 0; k < share.left.size(); ++k) {
