@@ -216,7 +216,13 @@ void ParseCourseMap(std::string_view text, TPaths& paths) {
     const std::size_t first = paths.size();
     paths.resize(first + static_cast<std::size_t>(pathTotal));
     TPathRec* added = paths.data() + first;
-    for (std::size_t i = 0; i < pathTotal; ++i) added[i].Count = static_cast<std::int64_t>(counts.perPath[i]);
+    // Paths of few points are given their room here, on this thread: made
+    // on the helpers, their many small blocks took about twice as long,
+    // most of it page faults in the helpers' own malloc arenas.
+    for (std::size_t i = 0; i < pathTotal; ++i) {
+      added[i].Count = static_cast<std::int64_t>(counts.perPath[i]);
+      if (counts.perPath[i] * sizeof(TPathPt) < kHugePageBytes) added[i].Points.resize(counts.perPath[i]);
+    }
     // The shares run on threads of their own, each filling the paths that
     // open in it; a path that runs on into the next share is given its room
     // before any starts.
