@@ -10,9 +10,11 @@
 
 namespace velmora {
 
+// No default values: a reader makes room for millions of points and then
+// writes each once, without clearing them first (TPathPt{} is zero).
 struct TPathPt {
-  Extended Lat = 0;
-  Extended Lon = 0;
+  Extended Lat;
+  Extended Lon;
 };
 
 // Large arrays of points and paths take huge pages, as runs do: a map of
