@@ -91,7 +91,7 @@ struct TResume {
 // Point lines between the places a filling share may start.
 constexpr std::uint64_t kResumeEvery = 8192;
 // Below this many points a second thread costs more than it saves.
-constexpr std::uint64_t kPointsPerThread = std::uint64_t{1} << 16;
+constexpr std::uint64_t kPointsPerThread = std::uint64_t{1} << 14;
 constexpr unsigned kMaxThreads = 8;
 
 // The first pass: the points of each path, and places to resume at.

@@ -15,7 +15,7 @@ namespace velmora {
 namespace {
 
 // Below this many points a second thread costs more than it saves.
-constexpr std::uint64_t kPointsPerThread = std::uint64_t{1} << 16;
+constexpr std::uint64_t kPointsPerThread = std::uint64_t{1} << 14;
 constexpr unsigned kMaxThreads = 8;
 // Points projected at a time; shorter paths take them one by one.
 constexpr int kBlock = 1024;
