@@ -66,7 +66,13 @@ class TFileText {
     if (size > static_cast<std::uint64_t>(SIZE_MAX / 2)) throw OutOfMemoryError();
     capacity_ = static_cast<std::size_t>(size);
     data_ = static_cast<char*>(AllocateRunBuffer(capacity_));
-    size_ = ReadUpTo(fd, data_, capacity_);
+    try {
+      size_ = ReadUpTo(fd, data_, capacity_);
+    } catch (...) {
+      // A constructor that throws runs no destructor.
+      FreeRunBuffer(data_, capacity_);
+      throw;
+    }
   }
   ~TFileText() { FreeRunBuffer(data_, capacity_); }
   TFileText(const TFileText&) = delete;
