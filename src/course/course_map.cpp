@@ -17,6 +17,7 @@
 #include "common/huge_pages.h"
 #include "common/io.h"
 #include "common/memory.h"
+#include "common/shares.h"
 #include "course/line_scan.h"
 #include "course/point_line.h"
 #include "course/text_utils.h"
@@ -238,28 +239,8 @@ void ParseCourseMap(std::string_view text, TPaths& paths) {
       path.Points.resize(static_cast<std::size_t>(path.Count));
     }
     auto stopOf = [&](std::size_t t) { return t + 1 < starts.size() ? starts[t + 1].offset : text.size(); };
-    std::vector<std::exception_ptr> failures(starts.size());
-    auto share = [&](std::size_t t) {
-      try {
-        Fill(text, starts[t], stopOf(t), added);
-      } catch (...) {
-        failures[t] = std::current_exception();
-      }
-    };
-    std::vector<std::thread> helpers;
-    helpers.reserve(starts.size());
-    std::size_t started = 1;
-    try {
-      for (; started < starts.size(); ++started) helpers.emplace_back(share, started);
-    } catch (const std::system_error&) {
-      // No thread to be had: the rest is filled here.
-    }
-    share(0);
-    for (std::size_t t = started; t < starts.size(); ++t) share(t);
-    for (std::thread& helper : helpers) helper.join();
-    for (const std::exception_ptr& failure : failures) {
-      if (failure) std::rethrow_exception(failure);
-    }
+    RunShares(static_cast<int>(starts.size()),
+              [&](int t) { Fill(text, starts[static_cast<std::size_t>(t)], stopOf(static_cast<std::size_t>(t)), added); });
   } catch (const std::bad_alloc&) {
     throw OutOfMemoryError();
   } catch (const std::length_error&) {

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/shares.h"
 #include "view/raster.h"
 #include "view/recent_segments.h"
 #include "view/segment_stamps.h"
@@ -54,7 +55,6 @@ struct TShare {
   bool leadJoinable = false;  // left[0] continues whatever came before the share
   bool untouched = true;      // nothing drawn, left or lifted in the whole share
   bool openEnd = false;       // the share ends with a left segment and nothing after
-  std::exception_ptr failure;
 };
 
 bool FitsInt32(TPixel p) { return p.X == static_cast<std::int32_t>(p.X) && p.Y == static_cast<std::int32_t>(p.Y); }
@@ -195,27 +195,8 @@ std::vector<TShare> Shares(const TPaths& paths) {
 void RasterCourse(TCanvas& canvas, const TRaster& raster, const TSegmentStamps& stamps, const TProjection& projection,
                   const TPaths& paths, const TPen& pen) {
   std::vector<TShare> shares = Shares(paths);
-  auto draw = [&](std::size_t t) {
-    try {
-      TShareDrawer(raster, stamps, projection, paths, pen).Draw(shares[t]);
-    } catch (...) {
-      shares[t].failure = std::current_exception();
-    }
-  };
-  std::vector<std::thread> helpers;
-  helpers.reserve(shares.size());
-  std::size_t started = 1;
-  try {
-    for (; started < shares.size(); ++started) helpers.emplace_back(draw, started);
-  } catch (const std::system_error&) {
-    // No thread to be had: the rest is drawn here.
-  }
-  draw(0);
-  for (std::size_t t = started; t < shares.size(); ++t) draw(t);
-  for (std::thread& helper : helpers) helper.join();
-  for (const TShare& share : shares) {
-    if (share.failure) std::rethrow_exception(share.failure);
-  }
+  RunShares(static_cast<int>(shares.size()),
+            [&](int t) { TShareDrawer(raster, stamps, projection, paths, pen).Draw(shares[static_cast<std::size_t>(t)]); });
 
   // The segments left, through the line-tos in order: a polyline runs on
   // across a share's edge where nothing came between. The short ones not
