@@ -68,12 +68,23 @@ void BM_CourseLoad(benchmark::State& state, Shape shape) {
   TLapDtRec slot;
   bool loaded = true;
   PairTimer timer;
+  // Every thread's CPU time of each side: on a shared machine the wall time
+  // includes waiting for a core.
+  double cpu = 0;
+  double floorCpu = 0;
   for (auto _ : state) {
     timer.Run(
-        state, [&] { loaded &= LoadCourseMap(course, paths, pathCount); },
+        state,
         [&] {
+          const double start = ProcessCpuSeconds();
+          loaded &= LoadCourseMap(course, paths, pathCount);
+          cpu += ProcessCpuSeconds() - start;
+        },
+        [&] {
+          const double start = ProcessCpuSeconds();
           bool ok = false;
           LoadTrack(run, slot, ok);
+          floorCpu += ProcessCpuSeconds() - start;
           loaded &= ok && slot.Count == count;
         },
         [&] {
@@ -86,6 +97,8 @@ void BM_CourseLoad(benchmark::State& state, Shape shape) {
   if (!loaded || PointsOf(paths) != count) state.SkipWithError("the course map or the run did not load whole");
   timer.Report(state, 1);
   state.counters["paths"] = static_cast<double>(pathCount);
+  state.counters["cpu_ms"] = cpu / static_cast<double>(state.iterations()) * 1e3;
+  state.counters["floor_cpu_ms"] = floorCpu / static_cast<double>(state.iterations()) * 1e3;
 }
 
 // The paint from scratch of the window with a small base (10k records) and,
