@@ -60,7 +60,9 @@ inline constexpr std::uint64_t kTens[9] = {1, 10, 100, 1000, 10000, 100000, 1000
     mantissa = mantissa * kTens[n] + value;
     s += n;
     count += n;
-    if (n < 8) return count;
+    // A run of eight ends most fractions: the next byte tells, without
+    // another word.
+    if (n < 8 || (s < end && (*s < '0' || *s > '9'))) return count;
   }
   for (; s < end && *s >= '0' && *s <= '9' && count <= kMostDigits; ++s, ++count) {
     mantissa = mantissa * 10 + static_cast<std::uint64_t>(*s - '0');
