@@ -3,7 +3,9 @@
 // lie within a few units in the last place of a pixel boundary.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -83,12 +85,28 @@ class FastProjectionTest : public ::testing::TestWithParam<ExtentCase> {
       blockOf_->ProjectStoredBlock(block_[0].Bytes + TRunDtRec::kLatOffset, block_[0].Bytes + TRunDtRec::kLonOffset,
                                    TRunDtRec::kSize, n, pixels.data(), valid.get());
     }
+    std::vector<std::int32_t> x(block_.size()), y(block_.size());
+    std::vector<std::uint8_t> where(block_.size());
+    if (n > 0) {
+      blockOf_->ProjectStoredBlockNarrow(block_[0].Bytes + TRunDtRec::kLatOffset,
+                                         block_[0].Bytes + TRunDtRec::kLonOffset, TRunDtRec::kSize, n, x.data(),
+                                         y.data(), where.data());
+    }
     for (int i = 0; i < n; ++i) {
       const Answer block{valid[i], valid[i] ? pixels[i] : TPixel{}};
       const Answer exact{blockExact_[i].ok, blockExact_[i].ok ? blockExact_[i].pixel : TPixel{}};
       ASSERT_EQ(block, exact) << std::hexfloat << "block point " << i << " lat "
                               << static_cast<double>(block_[i].Lat()) << " lon " << static_cast<double>(block_[i].Lon());
+      // In 32 bits: the pixel where it fits, marked far where it does not.
+      const bool fits = exact.pixel.X == static_cast<std::int32_t>(exact.pixel.X) &&
+                        exact.pixel.Y == static_cast<std::int32_t>(exact.pixel.Y);
+      const int expectedWhere = !exact.ok ? 0 : fits ? 1 : 2;
+      ASSERT_EQ(where[i], expectedWhere) << "narrow block point " << i;
+      if (expectedWhere == 1) {
+        ASSERT_EQ((TPixel{x[i], y[i]}), exact.pixel) << "narrow block point " << i;
+      }
     }
+    farSeen_ += std::count(where.begin(), where.end(), 2);
     block_.clear();
     blockExact_.clear();
   }
@@ -99,6 +117,9 @@ class FastProjectionTest : public ::testing::TestWithParam<ExtentCase> {
   std::optional<TProjection> blockOf_;  // a copy: the test's own may be gone by TearDown
   std::vector<TRunDtRec> block_;
   std::vector<Answer> blockExact_;
+
+ protected:
+  std::int64_t farSeen_ = 0;  // points whose pixel lies beyond 32 bits
 };
 
 TEST_P(FastProjectionTest, RandomPointsInAndAroundTheExtent) {

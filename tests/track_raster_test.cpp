@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 #include <random>
 #include <ostream>
 #include <string>
@@ -70,6 +71,7 @@ TRunDtRec FixAt(int index, double x, double y) {
 struct TrackCase {
   const char* name;
   std::vector<TRunDtRec> (*make)();
+  const TProjection& (*view)() = View;
 };
 // Named by its row, in test names and failure messages.
 void PrintTo(const TrackCase& c, std::ostream* os) { *os << c.name; }
@@ -118,23 +120,98 @@ std::vector<TRunDtRec> Hairpins() {
   return records;
 }
 
+// Where the zoomed views are centred, in View()'s pixels.
+constexpr double kZoomX = 427.3;
+constexpr double kZoomY = 281.7;
+
+// View() zoomed in about (kZoomX, kZoomY).
+const TProjection& ZoomedBy(Extended zoom) {
+  static std::map<Extended, TProjection> views;
+  auto [it, added] = views.try_emplace(zoom, View());
+  if (added) {
+    TProjection& p = it->second;
+    Extended lat, lon;
+    View().GroundAt(kZoomX + 0.5, kZoomY - 0.5, lat, lon);  // where FixAt(kZoomX, kZoomY) lies
+    EXPECT_TRUE(p.ZoomTo(p.MetresPerPixel() / zoom, lat, lon));
+  }
+  return it->second;
+}
+const TProjection& Zoomed1e3() { return ZoomedBy(1e3L); }
+const TProjection& Zoomed1e8() { return ZoomedBy(1e8L); }
+
+// Zoomed in by `zoom`: fixes on or near the surface joined to fixes far off
+// it, a good part beyond the 32-bit range, and pairs of far fixes whose
+// line crosses the surface.
+std::vector<TRunDtRec> Spokes(double zoom) {
+  std::mt19937 random(5);
+  std::uniform_real_distribution<double> onSurface(-0.7, 0.7);
+  std::uniform_real_distribution<double> anywhere(-300, 300);
+  std::vector<TRunDtRec> records;
+  for (int i = 0; i < 400; ++i) {
+    const double fx = anywhere(random), fy = anywhere(random);
+    switch (i % 4) {
+      case 0:
+      case 2:
+        records.push_back(FixAt(i, kZoomX + onSurface(random) * kWidth / zoom, kZoomY + onSurface(random) * kHeight / zoom));
+        break;
+      case 1:
+        records.push_back(FixAt(i, kZoomX + fx, kZoomY + fy));
+        break;
+      case 3:  // and straight on through the centre, to the other side
+        records.push_back(FixAt(i, kZoomX + fx, kZoomY + fy));
+        records.push_back(FixAt(i, kZoomX - fx + onSurface(random) / zoom, kZoomY - fy + onSurface(random) / zoom));
+        break;
+    }
+  }
+  return records;
+}
+std::vector<TRunDtRec> Spokes1e3() { return Spokes(1e3); }
+std::vector<TRunDtRec> Spokes1e8() { return Spokes(1e8); }
+
 class TrackRasterTest : public ::testing::TestWithParam<TrackCase> {};
 
-TEST_P(TrackRasterTest, SamePixelsAsItsLineTosOneByOne) {
-  const TLapDtRec track = testing::TrackOf(GetParam().make());
+// Draws the row's track both ways; counts the pixels that differ and those
+// the line-tos drew.
+void CompareWithLineTos(const TrackCase& c, std::size_t& differing, std::size_t& drawn) {
+  const TLapDtRec track = testing::TrackOf(c.make());
   LineByLineCanvas reference;
   DirectCanvas direct;
-  DrawTrackLine(reference, View(), track, 0xFF0000);
-  DrawTrackLine(direct, View(), track, 0xFF0000);
-  std::size_t differing = 0;
-  for (std::size_t i = 0; i < reference.Pixels().size(); ++i) differing += reference.Pixels()[i] != direct.Pixels()[i];
+  DrawTrackLine(reference, c.view(), track, 0xFF0000);
+  DrawTrackLine(direct, c.view(), track, 0xFF0000);
+  differing = 0;
+  drawn = 0;
+  for (std::size_t i = 0; i < reference.Pixels().size(); ++i) {
+    differing += reference.Pixels()[i] != direct.Pixels()[i];
+    drawn += reference.Pixels()[i] != kPaper;
+  }
+}
+
+TEST_P(TrackRasterTest, SamePixelsAsItsLineTosOneByOne) {
+  std::size_t differing, drawn;
+  CompareWithLineTos(GetParam(), differing, drawn);
   EXPECT_EQ(differing, 0u);
 }
+
+// Zoomed in, few fixes lie on the surface, but their lines cross it.
+class ZoomedTrackRasterTest : public TrackRasterTest {};
+
+TEST_P(ZoomedTrackRasterTest, SamePixelsAsItsLineTosOneByOne) {
+  std::size_t differing, drawn;
+  CompareWithLineTos(GetParam(), differing, drawn);
+  EXPECT_EQ(differing, 0u);
+  EXPECT_GT(drawn, 1000u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tracks, ZoomedTrackRasterTest,
+                         ::testing::Values(TrackCase{"SpokesZoomed1e3", Spokes1e3, Zoomed1e3},
+                                           TrackCase{"SpokesZoomed1e8", Spokes1e8, Zoomed1e8}),
+                         [](const ::testing::TestParamInfo<TrackCase>& info) { return std::string(info.param.name); });
 
 TEST_P(TrackRasterTest, EveryFixButTheLastOfEachStretchIsDrawn) {
   const TLapDtRec track = testing::TrackOf(GetParam().make());
   DirectCanvas direct;
-  DrawTrackLine(direct, View(), track, 0xFF0000);
+  const TProjection& view = GetParam().view();
+  DrawTrackLine(direct, view, track, 0xFF0000);
   const TRaster* raster = direct.Raster();
   int checked = 0;
   int missing = 0;
@@ -144,7 +221,7 @@ TEST_P(TrackRasterTest, EveryFixButTheLastOfEachStretchIsDrawn) {
     const TRunDtRec& next = track.Data[i + 1];
     TPixel after;
     // A fix starts a segment when it and the next have pixels, not the same.
-    if (!View().Project(r.Lat(), r.Lon(), pixel) || !View().Project(next.Lat(), next.Lon(), after)) continue;
+    if (!view.Project(r.Lat(), r.Lon(), pixel) || !view.Project(next.Lat(), next.Lon(), after)) continue;
     if (pixel == after || !raster->Contains(pixel)) continue;
     ++checked;
     missing += direct.At(pixel) != TRaster::PixelOf(0xFF0000);

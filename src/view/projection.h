@@ -99,6 +99,12 @@ class TProjection {
   // each step together.
   void ProjectStoredBlock(const std::uint8_t* lat, const std::uint8_t* lon, std::ptrdiff_t stride, int n,
                           TPixel* pixels, bool* valid) const;
+  // The same answers in 32 bits, as a paint wants them: where[i] is 1 with
+  // the pixel in (x[i], y[i]), 2 where the fix has a pixel beyond the 32-bit
+  // range (only when zoomed; ProjectRecord gives it), and 0 where it has
+  // none.
+  void ProjectStoredBlockNarrow(const std::uint8_t* lat, const std::uint8_t* lon, std::ptrdiff_t stride, int n,
+                                std::int32_t* x, std::int32_t* y, std::uint8_t* where) const;
 
   // The same pixel for every point: every value the mapping is made of is
   // equal, bit for bit.
@@ -174,10 +180,11 @@ class TProjection {
     }
   };
 
-  // ProjectStoredBlock's vector path over the block's whole groups of four
-  // fixes; returns how many fixes it answered.
-  int ProjectGroups(const std::uint8_t* lat, const std::uint8_t* lon, std::ptrdiff_t stride, int n, TPixel* pixels,
-                    bool* valid) const;
+  // The block projections' vector path over the block's whole groups of
+  // four fixes, each group's answers handed to the sink; returns how many
+  // fixes it answered.
+  template <typename Sink>
+  int ProjectGroups(const std::uint8_t* lat, const std::uint8_t* lon, std::ptrdiff_t stride, int n, Sink& sink) const;
   bool Place(std::int64_t across, std::int64_t up, TPixel& pixel) const {
     const std::int64_t x = across + x0_;
     const std::int64_t y = y0_ + pxH_ - up;

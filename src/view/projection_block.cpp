@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "view/projection.h"
+#include "view/vector_unit.h"
 
 namespace velmora {
 
@@ -101,17 +103,75 @@ __attribute__((target("avx2"))) inline int TruncGroup(const TVectorAxis& axis, c
          _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(low, top)));
 }
 
-// Decided once, before main: the processor's features must be read first.
-const bool kHasAvx2 = [] {
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") != 0;
-}();
+std::uint32_t FlagWord(int bits) {
+  std::uint32_t word;
+  std::memcpy(&word, kFlags.Bytes[bits], 4);
+  return word;
+}
+
+// Answers as ProjectStoredBlock gives them: 64-bit pixels and a flag.
+struct TWideSink {
+  TPixel* Pixels;
+  bool* Valid;
+
+  // A group's pixels in lane order 0, 2, 1, 3: the low halves unpack to
+  // fixes 0 and 1, the high halves to 2 and 3, each as TPixel lays it out.
+  __attribute__((target("avx2"))) void Group(int i, __m256i x, __m256i y, int placed) const {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(Pixels + i), _mm256_unpacklo_epi64(x, y));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(Pixels + i + 2), _mm256_unpackhi_epi64(x, y));
+    std::memcpy(Valid + i, kFlags.Bytes[placed], 4);
+  }
+  void One(int i, bool has, TPixel pixel) const {
+    Valid[i] = has;
+    Pixels[i] = pixel;
+  }
+};
+
+// Answers in 32 bits, see ProjectStoredBlockNarrow.
+struct TNarrowSink {
+  std::int32_t* X;
+  std::int32_t* Y;
+  std::uint8_t* Where;
+
+  __attribute__((target("avx2"))) void Group(int i, __m256i x, __m256i y, int placed) const {
+    const __m256i most = _mm256_set1_epi64x(INT32_MAX);
+    const __m256i least = _mm256_set1_epi64x(INT32_MIN);
+    const __m256i beyond =
+        _mm256_or_si256(_mm256_or_si256(_mm256_cmpgt_epi64(x, most), _mm256_cmpgt_epi64(least, x)),
+                        _mm256_or_si256(_mm256_cmpgt_epi64(y, most), _mm256_cmpgt_epi64(least, y)));
+    const int far = placed & _mm256_movemask_pd(_mm256_castsi256_pd(beyond));
+    // The low half of lane k, for fixes 0 to 3 (lanes 0, 2, 1, 3).
+    const __m256i order = _mm256_setr_epi32(0, 4, 2, 6, 1, 3, 5, 7);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(X + i),
+                     _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(x, order)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Y + i),
+                     _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(y, order)));
+    // One for a pixel, one more for a far one: bytes of at most 2 add
+    // without a carry.
+    const std::uint32_t where = FlagWord(placed) + FlagWord(far);
+    std::memcpy(Where + i, &where, 4);
+  }
+  void One(int i, bool has, TPixel pixel) const {
+    const bool fits = pixel.X == static_cast<std::int32_t>(pixel.X) && pixel.Y == static_cast<std::int32_t>(pixel.Y);
+    Where[i] = !has ? 0 : fits ? 1 : 2;
+    X[i] = static_cast<std::int32_t>(pixel.X);
+    Y[i] = static_cast<std::int32_t>(pixel.Y);
+  }
+};
 
 }  // namespace
 
+bool HasAvx2() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return has;
+}
+
+template <typename Sink>
 __attribute__((target("avx2"))) int TProjection::ProjectGroups(const std::uint8_t* lat, const std::uint8_t* lon,
-                                                                std::ptrdiff_t stride, int n, TPixel* pixels,
-                                                                bool* valid) const {
+                                                                std::ptrdiff_t stride, int n, Sink& sink) const {
   if (!lon_.StoredUsable || !lat_.StoredUsable) return 0;
   const TVectorAxis lonAxis =
       VectorAxis(lon_.MinSignificand, lon_.MinSignExponent, lon_.StoredScale, lon_.Tiny, lon_.Limit);
@@ -137,29 +197,39 @@ __attribute__((target("avx2"))) int TProjection::ProjectGroups(const std::uint8_
         _mm256_or_si256(_mm256_or_si256(_mm256_cmpgt_epi64(least, x), _mm256_cmpgt_epi64(x, most)),
                         _mm256_or_si256(_mm256_cmpgt_epi64(least, y), _mm256_cmpgt_epi64(y, most)));
     const int placed = settled & ~_mm256_movemask_pd(_mm256_castsi256_pd(outside));
-    // Lanes 0, 2, 1, 3: the low halves unpack to fixes 0 and 1, the high
-    // halves to 2 and 3, each as TPixel lays it out.
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels + i), _mm256_unpacklo_epi64(x, y));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels + i + 2), _mm256_unpackhi_epi64(x, y));
-    std::memcpy(valid + i, kFlags.Bytes[placed], 4);
+    sink.Group(i, x, y, placed);
     if (settled != 0xF) {
       for (int lane = 0; lane < 4; ++lane) {
         if ((settled >> lane) & 1) continue;
         const int f = i + kLaneFix[lane];
-        valid[f] = ProjectStored(lat + f * stride, lon + f * stride, pixels[f]);
+        TPixel pixel;
+        const bool has = ProjectStored(lat + f * stride, lon + f * stride, pixel);
+        sink.One(f, has, pixel);
       }
     }
   }
   return i;
 }
 
+// Without the vector unit, or for the fixes a group leaves over, the
+// single-fix path.
 void TProjection::ProjectStoredBlock(const std::uint8_t* lat, const std::uint8_t* lon, std::ptrdiff_t stride, int n,
                                      TPixel* pixels, bool* valid) const {
   static_assert(sizeof(TPixel) == 16 && offsetof(TPixel, X) == 0 && offsetof(TPixel, Y) == 8);
-  // Without the vector unit, or for the fixes a group leaves over, the
-  // single-fix path.
-  const int done = kHasAvx2 ? ProjectGroups(lat, lon, stride, n, pixels, valid) : 0;
+  TWideSink sink{pixels, valid};
+  const int done = HasAvx2() ? ProjectGroups(lat, lon, stride, n, sink) : 0;
   for (int i = done; i < n; ++i) valid[i] = ProjectStored(lat + i * stride, lon + i * stride, pixels[i]);
+}
+
+void TProjection::ProjectStoredBlockNarrow(const std::uint8_t* lat, const std::uint8_t* lon, std::ptrdiff_t stride,
+                                           int n, std::int32_t* x, std::int32_t* y, std::uint8_t* where) const {
+  TNarrowSink sink{x, y, where};
+  const int done = HasAvx2() ? ProjectGroups(lat, lon, stride, n, sink) : 0;
+  for (int i = done; i < n; ++i) {
+    TPixel pixel;
+    const bool has = ProjectStored(lat + i * stride, lon + i * stride, pixel);
+    sink.One(i, has, pixel);
+  }
 }
 
 }  // namespace velmora

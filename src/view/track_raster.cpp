@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "view/recent_segments.h"
+#include "view/segment_sort.h"
 
 namespace velmora {
 
@@ -29,34 +30,33 @@ constexpr int kProjectedBlock = 1024;
 void DrawSegments(const TRaster& raster, const TProjection& projection, const std::uint8_t* lat,
                   const std::uint8_t* lon, std::int64_t first, std::int64_t last, std::uint32_t pixel, TColor color) {
   TRecentSegments recent;
-  TPixel at[kProjectedBlock];
-  bool has[kProjectedBlock];
+  std::int32_t x[kProjectedBlock];
+  std::int32_t y[kProjectedBlock];
+  std::uint8_t where[kProjectedBlock];
+  std::int32_t plots[2 * kProjectedBlock + 8];
+  std::int32_t others[kProjectedBlock + 8];
   for (std::int64_t blockEnd = last; blockEnd > first;) {
     const std::int64_t blockBegin = std::max(first, blockEnd - (kProjectedBlock - 1));
     // The block's records and the one before its first segment.
     const std::int64_t from = (blockBegin - 1) * static_cast<std::int64_t>(TRunStore::kSlot);
     const int count = static_cast<int>(blockEnd - blockBegin + 1);
-    projection.ProjectStoredBlock(lat + from, lon + from, TRunStore::kSlot, count, at, has);
-    for (int j = count - 1; j >= 1; --j) {
-      if (!has[j - 1] || !has[j] || at[j - 1] == at[j]) continue;
-      const TPixel start = at[j - 1];
-      const TPixel end = at[j];
-      const std::int64_t dx = std::int64_t{end.X} - start.X;
-      const std::int64_t dy = std::int64_t{end.Y} - start.Y;
+    projection.ProjectStoredBlockNarrow(lat + from, lon + from, TRunStore::kSlot, count, x, y, where);
+    const TSortedSegments sorted = SortSegments(raster, x, y, where, count, plots, others);
+    for (int k = 0; k < sorted.Plots; ++k) raster.Plot(plots[k], pixel);
+    // A fix whose pixel lies beyond 32 bits is projected again, whole.
+    auto at = [&](int i) {
+      TPixel p{x[i], y[i]};
+      if (where[i] == 2) projection.ProjectStored(lat + from + i * TRunStore::kSlot, lon + from + i * TRunStore::kSlot, p);
+      return p;
+    };
+    for (int k = 0; k < sorted.Others; ++k) {
+      const TPixel start = at(others[k] - 1);
+      const TPixel end = at(others[k]);
+      if (raster.BothBeyondOneEdge(start, end)) continue;
+      const std::int64_t dx = end.X - start.X;
+      const std::int64_t dy = end.Y - start.Y;
       const std::int64_t length = std::max(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy);
-      // Most segments of a fitted run are one or two pixels long: a step to a
-      // neighbour draws its start pixel alone, two steps add the pixel one
-      // step along each axis that moves (DrawLine's own for that length).
-      // Without branches on which, as they follow no pattern.
-      const std::int64_t two = length == 2;
-      const TPixel middle{static_cast<std::int32_t>(start.X + two * ((dx > 0) - (dx < 0))),
-                          static_cast<std::int32_t>(start.Y + two * ((dy > 0) - (dy < 0)))};
-      if (length <= 2 && raster.Contains(start) && raster.Contains(middle)) {
-        raster.Plot(start.Y * raster.Stride + start.X, pixel);
-        raster.Plot(middle.Y * raster.Stride + middle.X, pixel);
-      } else if (!raster.BothBeyondOneEdge(start, end) && (length < kLookedUpLength || !recent.Seen(start, end))) {
-        DrawLine(raster, start, end, color);
-      }
+      if (length < kLookedUpLength || !recent.Seen(start, end)) DrawLine(raster, start, end, color);
     }
     blockEnd = blockBegin;
   }

@@ -1,0 +1,162 @@
+// Sorting a block's segments for drawing: every segment DrawLine would draw
+// as one or two pixels inside the raster becomes exactly those pixels'
+// offsets, and every other segment with pixels at both ends is handed on,
+// in order; on the vector path and one at a time alike, for ends anywhere in
+// the 32-bit range.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstdint>
+#include <limits>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "view/raster.h"
+#include "view/segment_sort.h"
+
+namespace velmora {
+namespace {
+
+// Rows Stride apart, wider than the picture, so a mix-up of the two shows.
+const TRaster kRaster{nullptr, 854, 562, 860};
+
+struct Block {
+  std::vector<std::int32_t> x, y;
+  std::vector<std::uint8_t> where;
+};
+
+struct Sorted {
+  std::vector<std::int32_t> plots;  // ascending: the order is free
+  std::vector<std::int32_t> others;
+  friend bool operator==(const Sorted&, const Sorted&) = default;
+};
+
+// From the line's own pixels: a segment of at most two, all inside, is
+// plotted; any other goes on.
+Sorted Expected(const Block& b) {
+  Sorted out;
+  for (std::size_t j = 1; j < b.x.size(); ++j) {
+    if (b.where[j - 1] == 0 || b.where[j] == 0) continue;
+    const TPixel from{b.x[j - 1], b.y[j - 1]};
+    const TPixel to{b.x[j], b.y[j]};
+    if (b.where[j - 1] == 2 || b.where[j] == 2) {
+      out.others.push_back(static_cast<std::int32_t>(j));
+      continue;
+    }
+    if (from == to) continue;
+    const std::int64_t length = std::max(std::abs(to.X - from.X), std::abs(to.Y - from.Y));
+    if (length > 2) {
+      out.others.push_back(static_cast<std::int32_t>(j));
+      continue;
+    }
+    std::vector<TPixel> pixels;
+    ForEachLinePixel(from, to, [&](std::int64_t px, std::int64_t py) { pixels.push_back(TPixel{px, py}); });
+    const bool inside =
+        std::all_of(pixels.begin(), pixels.end(), [](TPixel p) { return kRaster.Contains(p); });
+    if (inside) {
+      for (TPixel p : pixels) out.plots.push_back(static_cast<std::int32_t>(p.Y * kRaster.Stride + p.X));
+    } else {
+      out.others.push_back(static_cast<std::int32_t>(j));
+    }
+  }
+  std::sort(out.plots.begin(), out.plots.end());
+  return out;
+}
+
+template <typename Sort>
+Sorted SortWith(const Block& b, Sort sort) {
+  const int n = static_cast<int>(b.x.size());
+  std::vector<std::int32_t> plots(2 * static_cast<std::size_t>(n) + 8), others(static_cast<std::size_t>(n) + 8);
+  const TSortedSegments counts = sort(kRaster, b.x.data(), b.y.data(), b.where.data(), n, plots.data(), others.data());
+  Sorted out;
+  out.plots.assign(plots.begin(), plots.begin() + counts.Plots);
+  out.others.assign(others.begin(), others.begin() + counts.Others);
+  std::sort(out.plots.begin(), out.plots.end());
+  return out;
+}
+
+struct SortCase {
+  const char* name;
+  // A coordinate and a where for fix i, from the generator.
+  void (*make)(std::mt19937& random, int i, std::int32_t& x, std::int32_t& y, std::uint8_t& where);
+};
+void PrintTo(const SortCase& c, std::ostream* os) { *os << c.name; }
+
+// Short steps over the raster and a little beyond its edges.
+void Wander(std::mt19937& random, int, std::int32_t& x, std::int32_t& y, std::uint8_t& where) {
+  static std::int32_t px = 400, py = 280;
+  std::uniform_int_distribution<int> step(-3, 3);
+  px = std::clamp(px + step(random), -4, 858);
+  py = std::clamp(py + step(random), -4, 566);
+  x = px;
+  y = py;
+  where = random() % 50 == 0 ? 0 : 1;
+}
+
+// Fixes repeating their pixel, as a dense run does.
+void Lingering(std::mt19937& random, int i, std::int32_t& x, std::int32_t& y, std::uint8_t& where) {
+  Wander(random, i, x, y, where);
+  x -= x % 3;
+  y -= y % 2;
+}
+
+// Values at the edges of the raster and of the 32-bit range, where a
+// difference wraps.
+void Extremes(std::mt19937& random, int, std::int32_t& x, std::int32_t& y, std::uint8_t& where) {
+  const std::int32_t values[] = {std::numeric_limits<std::int32_t>::min(),
+                                 std::numeric_limits<std::int32_t>::min() + 1,
+                                 std::numeric_limits<std::int32_t>::max(),
+                                 std::numeric_limits<std::int32_t>::max() - 1,
+                                 -2, -1, 0, 1, 2, 852, 853, 854, 855, 560, 561, 562, 563, 859, 860, 861};
+  x = values[random() % std::size(values)];
+  y = values[random() % std::size(values)];
+  where = static_cast<std::uint8_t>(random() % 7 == 0 ? random() % 3 : 1);
+}
+
+// Pixels beyond 32 bits (where 2) and none (0) among near ones.
+void MixedWhere(std::mt19937& random, int i, std::int32_t& x, std::int32_t& y, std::uint8_t& where) {
+  Wander(random, i, x, y, where);
+  where = static_cast<std::uint8_t>(random() % 3);
+}
+
+class SegmentSortTest : public ::testing::TestWithParam<SortCase> {};
+
+TEST_P(SegmentSortTest, VectorAndOneByOneGiveTheLinesOwnPixels) {
+  std::mt19937 random(17);
+  for (int round = 0; round < 400; ++round) {
+    // Lengths around the eights and a whole block.
+    const int n = round < 40 ? round : static_cast<int>(random() % 1100);
+    Block b;
+    b.x.resize(n);
+    b.y.resize(n);
+    b.where.resize(n);
+    for (int i = 0; i < n; ++i) GetParam().make(random, i, b.x[i], b.y[i], b.where[i]);
+    const Sorted expected = Expected(b);
+    ASSERT_EQ(SortWith(b, SortSegments), expected) << "block " << round << " of " << n;
+    ASSERT_EQ(SortWith(b, SortSegmentsOneByOne), expected) << "block " << round << " of " << n;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, SegmentSortTest,
+                         ::testing::Values(SortCase{"Wander", Wander}, SortCase{"Lingering", Lingering},
+                                           SortCase{"Extremes", Extremes}, SortCase{"MixedWhere", MixedWhere}),
+                         [](const ::testing::TestParamInfo<SortCase>& info) { return std::string(info.param.name); });
+
+TEST(SegmentSort, ARasterBeyond32BitOffsetsHandsEverySegmentOn) {
+  const TRaster huge{nullptr, 70000, 70000, 70000};
+  const std::int32_t x[] = {10, 11, 11, 12};
+  const std::int32_t y[] = {10, 10, 10, 12};
+  const std::uint8_t where[] = {1, 1, 1, 1};
+  std::int32_t plots[16], others[16];
+  const TSortedSegments sorted = SortSegments(huge, x, y, where, 4, plots, others);
+  EXPECT_EQ(sorted.Plots, 0);
+  ASSERT_EQ(sorted.Others, 2);  // the still one draws nothing
+  EXPECT_EQ(others[0], 1);
+  EXPECT_EQ(others[1], 3);
+}
+
+}  // namespace
+}  // namespace velmora
