@@ -183,8 +183,10 @@ class TProjection {
   // The block projections' vector path over the block's whole groups of
   // four fixes, each group's answers handed to the sink; returns how many
   // fixes it answered.
+  // Truncations of reach or more in size go to the single-fix path.
   template <typename Sink>
-  int ProjectGroups(const std::uint8_t* lat, const std::uint8_t* lon, std::ptrdiff_t stride, int n, Sink& sink) const;
+  int ProjectGroups(const std::uint8_t* lat, const std::uint8_t* lon, std::ptrdiff_t stride, int n, double reach,
+                    const Sink& sink) const;
   bool Place(std::int64_t across, std::int64_t up, TPixel& pixel) const {
     const std::int64_t x = across + x0_;
     const std::int64_t y = y0_ + pxH_ - up;

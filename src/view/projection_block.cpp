@@ -7,6 +7,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -21,6 +22,9 @@ namespace {
 // The block path truncates into 32 bits, the conversion the vector units
 // have; a pixel further out takes ProjectRecord's own path.
 constexpr double kInt32Reach = 2147483000.0;
+
+// Offsets and truncations below this in size keep Place within 32 bits.
+constexpr std::int64_t kSmall = std::int64_t{1} << 30;
 
 // How far ahead, in fixes, the loads ask for memory.
 constexpr int kPrefetchFixes = 32;
@@ -53,8 +57,8 @@ struct TVectorAxis {
 
 __attribute__((target("avx2"))) inline TVectorAxis VectorAxis(std::uint64_t minSignificand,
                                                               std::uint16_t minSignExponent, double scale,
-                                                              double tiny, double limit) {
-  limit = std::min(limit, kInt32Reach);
+                                                              double tiny, double limit, double reach) {
+  limit = std::min(limit, reach);
   return TVectorAxis{_mm256_set1_epi64x(static_cast<long long>(minSignificand)),
                      _mm256_set1_epi64x(minSignExponent),
                      _mm256_set1_pd(scale),
@@ -109,14 +113,35 @@ std::uint32_t FlagWord(int bits) {
   return word;
 }
 
+// Place's sums and range for a group, in 64-bit lanes: the pixels in lane
+// order 0, 2, 1, 3, and the lanes' bits of the fixes placed in range.
+struct TWidePlace {
+  std::int64_t X0, YTop, Range;
+
+  __attribute__((target("avx2"))) int operator()(__m128i across, __m128i up, int settled, __m256i& x,
+                                                  __m256i& y) const {
+    const __m256i most = _mm256_set1_epi64x(Range);
+    const __m256i least = _mm256_set1_epi64x(-Range - 1);
+    x = _mm256_add_epi64(_mm256_cvtepi32_epi64(across), _mm256_set1_epi64x(X0));
+    y = _mm256_sub_epi64(_mm256_set1_epi64x(YTop), _mm256_cvtepi32_epi64(up));
+    const __m256i outside =
+        _mm256_or_si256(_mm256_or_si256(_mm256_cmpgt_epi64(least, x), _mm256_cmpgt_epi64(x, most)),
+                        _mm256_or_si256(_mm256_cmpgt_epi64(least, y), _mm256_cmpgt_epi64(y, most)));
+    return settled & ~_mm256_movemask_pd(_mm256_castsi256_pd(outside));
+  }
+};
+
 // Answers as ProjectStoredBlock gives them: 64-bit pixels and a flag.
 struct TWideSink {
   TPixel* Pixels;
   bool* Valid;
+  TWidePlace Place;
 
-  // A group's pixels in lane order 0, 2, 1, 3: the low halves unpack to
-  // fixes 0 and 1, the high halves to 2 and 3, each as TPixel lays it out.
-  __attribute__((target("avx2"))) void Group(int i, __m256i x, __m256i y, int placed) const {
+  // The low halves unpack to fixes 0 and 1, the high halves to 2 and 3,
+  // each as TPixel lays it out.
+  __attribute__((target("avx2"))) void Group(int i, __m128i across, __m128i up, int settled) const {
+    __m256i x, y;
+    const int placed = Place(across, up, settled, x, y);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(Pixels + i), _mm256_unpacklo_epi64(x, y));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(Pixels + i + 2), _mm256_unpackhi_epi64(x, y));
     std::memcpy(Valid + i, kFlags.Bytes[placed], 4);
@@ -132,8 +157,26 @@ struct TNarrowSink {
   std::int32_t* X;
   std::int32_t* Y;
   std::uint8_t* Where;
+  TWidePlace Place;
+  // With offsets and truncations all below 2^30 in size, every sum fits 32
+  // bits and lies within any projection's range: Place is two additions.
+  bool Small;
+  std::int32_t X0, YTop;
 
-  __attribute__((target("avx2"))) void Group(int i, __m256i x, __m256i y, int placed) const {
+  __attribute__((target("avx2"))) void Group(int i, __m128i across, __m128i up, int settled) const {
+    // Lanes 0, 2, 1, 3 hold fixes 0, 1, 2, 3 after this shuffle.
+    constexpr int kFixOrder = _MM_SHUFFLE(3, 1, 2, 0);
+    if (Small) {
+      const __m128i x = _mm_add_epi32(across, _mm_set1_epi32(X0));
+      const __m128i y = _mm_sub_epi32(_mm_set1_epi32(YTop), up);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(X + i), _mm_shuffle_epi32(x, kFixOrder));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(Y + i), _mm_shuffle_epi32(y, kFixOrder));
+      const std::uint32_t where = FlagWord(settled);
+      std::memcpy(Where + i, &where, 4);
+      return;
+    }
+    __m256i x, y;
+    const int placed = Place(across, up, settled, x, y);
     const __m256i most = _mm256_set1_epi64x(INT32_MAX);
     const __m256i least = _mm256_set1_epi64x(INT32_MIN);
     const __m256i beyond =
@@ -171,17 +214,16 @@ bool HasAvx2() {
 
 template <typename Sink>
 __attribute__((target("avx2"))) int TProjection::ProjectGroups(const std::uint8_t* lat, const std::uint8_t* lon,
-                                                                std::ptrdiff_t stride, int n, Sink& sink) const {
+                                                                std::ptrdiff_t stride, int n, double reach,
+                                                                const Sink& given) const {
   if (!lon_.StoredUsable || !lat_.StoredUsable) return 0;
+  // A copy of its own, so its constants stay in registers through the
+  // loop's stores.
+  const Sink sink = given;
   const TVectorAxis lonAxis =
-      VectorAxis(lon_.MinSignificand, lon_.MinSignExponent, lon_.StoredScale, lon_.Tiny, lon_.Limit);
+      VectorAxis(lon_.MinSignificand, lon_.MinSignExponent, lon_.StoredScale, lon_.Tiny, lon_.Limit, reach);
   const TVectorAxis latAxis =
-      VectorAxis(lat_.MinSignificand, lat_.MinSignExponent, lat_.StoredScale, lat_.Tiny, lat_.Limit);
-  // Place's sums and range, in 64-bit lanes.
-  const __m256i x0 = _mm256_set1_epi64x(x0_);
-  const __m256i yTop = _mm256_set1_epi64x(y0_ + pxH_);
-  const __m256i most = _mm256_set1_epi64x(range_);
-  const __m256i least = _mm256_set1_epi64x(-range_ - 1);
+      VectorAxis(lat_.MinSignificand, lat_.MinSignExponent, lat_.StoredScale, lat_.Tiny, lat_.Limit, reach);
   int i = 0;
   for (; i + 4 <= n; i += 4) {
     const std::uint8_t* latAt = lat + i * stride;
@@ -191,13 +233,7 @@ __attribute__((target("avx2"))) int TProjection::ProjectGroups(const std::uint8_
     __m128i across;
     __m128i up;
     const int settled = TruncGroup(lonAxis, lonAt, stride, across) & TruncGroup(latAxis, latAt, stride, up);
-    const __m256i x = _mm256_add_epi64(_mm256_cvtepi32_epi64(across), x0);
-    const __m256i y = _mm256_sub_epi64(yTop, _mm256_cvtepi32_epi64(up));
-    const __m256i outside =
-        _mm256_or_si256(_mm256_or_si256(_mm256_cmpgt_epi64(least, x), _mm256_cmpgt_epi64(x, most)),
-                        _mm256_or_si256(_mm256_cmpgt_epi64(least, y), _mm256_cmpgt_epi64(y, most)));
-    const int placed = settled & ~_mm256_movemask_pd(_mm256_castsi256_pd(outside));
-    sink.Group(i, x, y, placed);
+    sink.Group(i, across, up, settled);
     if (settled != 0xF) {
       for (int lane = 0; lane < 4; ++lane) {
         if ((settled >> lane) & 1) continue;
@@ -216,15 +252,27 @@ __attribute__((target("avx2"))) int TProjection::ProjectGroups(const std::uint8_
 void TProjection::ProjectStoredBlock(const std::uint8_t* lat, const std::uint8_t* lon, std::ptrdiff_t stride, int n,
                                      TPixel* pixels, bool* valid) const {
   static_assert(sizeof(TPixel) == 16 && offsetof(TPixel, X) == 0 && offsetof(TPixel, Y) == 8);
-  TWideSink sink{pixels, valid};
-  const int done = HasAvx2() ? ProjectGroups(lat, lon, stride, n, sink) : 0;
+  if (!HasAvx2()) {
+    for (int i = 0; i < n; ++i) valid[i] = ProjectStored(lat + i * stride, lon + i * stride, pixels[i]);
+    return;
+  }
+  TWideSink sink{pixels, valid, TWidePlace{x0_, y0_ + pxH_, range_}};
+  const int done = ProjectGroups(lat, lon, stride, n, kInt32Reach, sink);
   for (int i = done; i < n; ++i) valid[i] = ProjectStored(lat + i * stride, lon + i * stride, pixels[i]);
 }
 
 void TProjection::ProjectStoredBlockNarrow(const std::uint8_t* lat, const std::uint8_t* lon, std::ptrdiff_t stride,
                                            int n, std::int32_t* x, std::int32_t* y, std::uint8_t* where) const {
-  TNarrowSink sink{x, y, where};
-  const int done = HasAvx2() ? ProjectGroups(lat, lon, stride, n, sink) : 0;
+  int done = 0;
+  TNarrowSink sink{x, y, where, {}, false, 0, 0};
+  if (HasAvx2()) {
+    const std::int64_t yTop = y0_ + pxH_;
+    sink.Place = TWidePlace{x0_, yTop, range_};
+    sink.Small = std::max(std::abs(x0_), std::abs(yTop)) < kSmall;
+    sink.X0 = static_cast<std::int32_t>(sink.Small ? x0_ : 0);
+    sink.YTop = static_cast<std::int32_t>(sink.Small ? yTop : 0);
+    done = ProjectGroups(lat, lon, stride, n, sink.Small ? static_cast<double>(kSmall) : kInt32Reach, sink);
+  }
   for (int i = done; i < n; ++i) {
     TPixel pixel;
     const bool has = ProjectStored(lat + i * stride, lon + i * stride, pixel);
