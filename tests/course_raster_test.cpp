@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/image_canvas.h"
+#include "image_compare.h"
 #include "table_row.h"
 #include "view/map_paint.h"
 
@@ -52,13 +53,6 @@ QImage Painted(const TPaths& paths, const TProjection& projection, bool intoPixe
   }
   canvas.Flush();
   return image;
-}
-
-int DifferingPixels(const QImage& a, const QImage& b) {
-  int differing = 0;
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x) differing += a.pixel(x, y) != b.pixel(x, y);
-  return differing;
 }
 
 // A point a fraction of the extent's side from its corner (beyond it for

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "form_fixture.h"
+#include "image_compare.h"
 #include "test_files.h"
 
 namespace velmora::testing {
@@ -87,10 +88,7 @@ TEST_P(LayerCacheScenarioTest, PaintEqualsAPaintFromScratch) {
   EXPECT_NE(now, earlier) << "the step changes nothing on the surface, so it tests nothing";
   const QImage scratch = FromScratch();
   ASSERT_EQ(now.size(), scratch.size());
-  int differing = 0;
-  for (int y = 0; y < now.height(); ++y)
-    for (int x = 0; x < now.width(); ++x) differing += now.pixel(x, y) != scratch.pixel(x, y);
-  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(DifferingPixels(now, scratch), 0);
 }
 
 void Nothing(LayerCacheTest&) {}

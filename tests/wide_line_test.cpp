@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/image_canvas.h"
+#include "image_compare.h"
 #include "view/canvas.h"
 
 namespace velmora::testing {
@@ -60,13 +61,6 @@ QImage ByCanvas(const std::vector<Polyline>& lines, int width) {
     }
   }
   return image;
-}
-
-int DifferingPixels(const QImage& a, const QImage& b) {
-  int differing = 0;
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x) differing += a.pixel(x, y) != b.pixel(x, y);
-  return differing;
 }
 
 // A walk of count steps from start, each at most maxStep pixels along
