@@ -27,7 +27,7 @@ constexpr double kInt32Reach = 2147483000.0;
 constexpr std::int64_t kSmall = std::int64_t{1} << 30;
 
 // How far ahead, in fixes, the loads ask for memory.
-constexpr int kPrefetchFixes = 32;
+constexpr int kPrefetchFixes = 128;
 
 // A register's four lanes hold fixes 0, 2, 1 and 3 of a group: the order
 // in which two loads of two slots each unpack.
