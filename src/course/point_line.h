@@ -70,6 +70,17 @@ inline constexpr std::uint64_t kTens[9] = {1, 10, 100, 1000, 10000, 100000, 1000
   return count;
 }
 
+// The end of a plain number read from p up to s: it must be followed by a
+// comma, a line break or end; then value is the exact one and p moves on.
+[[gnu::always_inline]] inline bool Finish(const char*& p, const char* s, const char* end, bool negative,
+                                          std::uint64_t mantissa, int fraction, Extended& value) {
+  if (s < end && *s != ',' && *s != '\n' && *s != '\r') return false;
+  const Extended exact = ExactDecimal(mantissa, mantissa == 0 ? 0 : -fraction);
+  value = negative ? -exact : exact;
+  p = s;
+  return true;
+}
+
 // ReadPlainDecimal for more than kMostDigits digits, a byte at a time:
 // leading zeros are not significant.
 [[gnu::always_inline]] inline bool ReadLongPlainDecimal(const char*& p, const char* end, Extended& value) {
@@ -94,11 +105,7 @@ inline constexpr std::uint64_t kTens[9] = {1, 10, 100, 1000, 10000, 100000, 1000
     }
   }
   if (mantissa != 0 && fraction > kExactPowers) return false;
-  if (s < end && *s != ',' && *s != '\n' && *s != '\r') return false;
-  const Extended exact = ExactDecimal(mantissa, mantissa == 0 ? 0 : -fraction);
-  value = negative ? -exact : exact;
-  p = s;
-  return true;
+  return Finish(p, s, end, negative, mantissa, fraction, value);
 }
 
 }  // namespace point_line
@@ -121,11 +128,7 @@ inline constexpr std::uint64_t kTens[9] = {1, 10, 100, 1000, 10000, 100000, 1000
   }
   if (digits > point_line::kMostDigits) return point_line::ReadLongPlainDecimal(p, end, value);
   if (digits == 0) return false;
-  if (s < end && *s != ',' && *s != '\n' && *s != '\r') return false;
-  const Extended exact = ExactDecimal(mantissa, mantissa == 0 ? 0 : -fraction);
-  value = negative ? -exact : exact;
-  p = s;
-  return true;
+  return point_line::Finish(p, s, end, negative, mantissa, fraction, value);
 }
 
 }  // namespace velmora

@@ -1,11 +1,8 @@
 #include "view/track_raster.h"
 
 #include <algorithm>
-#include <array>
-#include <system_error>
-#include <thread>
-#include <vector>
 
+#include "common/shares.h"
 #include "view/recent_segments.h"
 #include "view/segment_sort.h"
 
@@ -15,7 +12,6 @@ namespace {
 
 // Below this many records a second thread costs more than it saves.
 constexpr std::int64_t kRecordsPerThread = std::int64_t{1} << 16;
-constexpr unsigned kMaxThreads = 8;
 
 // Segments at least this long are looked up before drawing; a shorter one
 // costs less to draw again than to look up.
@@ -70,27 +66,13 @@ void RasterTrackLine(const TRaster& raster, const TProjection& projection, const
   const std::uint8_t* lon = records.LonColumn();
   if (count < 2) return;
   const std::uint32_t pixel = TRaster::PixelOf(color);
+  // Segment i runs from record i - 1 to record i.
   const std::int64_t segments = count - 1;
-  const unsigned cores = std::max(1u, std::min(std::thread::hardware_concurrency(), kMaxThreads));
-  const auto threads =
-      static_cast<unsigned>(std::clamp<std::int64_t>(segments / kRecordsPerThread, 1, static_cast<std::int64_t>(cores)));
-  // Segment i runs from record i-1 to record i; thread t takes a run of
-  // them and this thread the first.
-  auto bound = [&](unsigned t) { return 1 + segments * t / threads; };
-  std::vector<std::thread> helpers;
-  helpers.reserve(threads - 1);
-  unsigned started = 1;
-  try {
-    for (; started < threads; ++started) {
-      helpers.emplace_back(DrawSegments, std::cref(raster), std::cref(projection), lat, lon, bound(started),
-                           bound(started + 1), pixel, color);
-    }
-  } catch (const std::system_error&) {
-    // No thread to be had: the rest is drawn here.
-  }
-  DrawSegments(raster, projection, lat, lon, bound(0), bound(1), pixel, color);
-  if (started < threads) DrawSegments(raster, projection, lat, lon, bound(started), bound(threads), pixel, color);
-  for (std::thread& helper : helpers) helper.join();
+  const int shares = SharesOf(segments, kRecordsPerThread);
+  RunShares(shares, [&](int s) {
+    DrawSegments(raster, projection, lat, lon, 1 + ShareBegin(segments, shares, s),
+                 1 + ShareBegin(segments, shares, s + 1), pixel, color);
+  });
 }
 
 }  // namespace velmora
