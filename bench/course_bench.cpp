@@ -125,24 +125,25 @@ void BM_CoursePaint(benchmark::State& state, Shape shape) {
     box->ForgetLayers();
   };
   PairTimer timer;
+  // Every thread's CPU time of each side, as in BM_CourseLoad.
+  double cpu = 0;
+  double floorCpu = 0;
+  auto paint = [&](bool withCourse, double& cpuSum) {
+    show(withCourse);
+    const double cpuStart = ProcessCpuSeconds();
+    const auto start = Clock::now();
+    box->repaint();
+    const double seconds = Seconds(Clock::now() - start);
+    cpuSum += ProcessCpuSeconds() - cpuStart;
+    return seconds;
+  };
   for (auto _ : state) {
-    timer.Run(
-        state,
-        [&] {
-          show(true);
-          const auto start = Clock::now();
-          box->repaint();
-          return Seconds(Clock::now() - start);
-        },
-        [&] {
-          show(false);
-          const auto start = Clock::now();
-          box->repaint();
-          return Seconds(Clock::now() - start);
-        });
+    timer.Run(state, [&] { return paint(true, cpu); }, [&] { return paint(false, floorCpu); });
   }
   if (counter.paints != 2 * static_cast<int>(state.iterations())) state.SkipWithError("the window did not repaint");
   timer.Report(state, 1);
+  state.counters["cpu_ms"] = cpu / static_cast<double>(state.iterations()) * 1e3;
+  state.counters["floor_cpu_ms"] = floorCpu / static_cast<double>(state.iterations()) * 1e3;
 }
 
 // The repaint the east arrow triggers (the nudge before it untimed; east
