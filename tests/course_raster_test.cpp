@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -115,11 +116,61 @@ TPaths PairsEverywhere(int pairs) {
   return paths;
 }
 
+// Paths of every length up to a few blocks' worth, end to end: some copied
+// side by side for the projection, some projected where they lie.
+TPaths MixedLengths(int points) {
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> length(1, 140);
+  std::uniform_real_distribution<double> step(-0.01, 0.01);
+  TPaths paths;
+  double north = 0.5;
+  double east = 0.5;
+  for (int i = 0; i < points;) {
+    paths.emplace_back();
+    for (int n = length(random); n > 0 && i < points; --n, ++i) {
+      north = std::clamp(north + step(random), -0.05, 1.05);
+      east = std::clamp(east + step(random), -0.05, 1.05);
+      paths.back().Points.push_back(At(north, east));
+    }
+  }
+  return paths;
+}
+
+// Short and long paths zig-zagging along lines across the surface at
+// ZoomedFar, their points from a few pixels to far beyond 32 bits of pixels
+// away (a pixel there is about 2.5e-11 of the extent's side).
+TPaths Spokes(int paths) {
+  std::mt19937 random(13);
+  std::uniform_real_distribution<double> angle(0, 6.283185307179586);
+  std::uniform_real_distribution<double> offset(-5e-9, 5e-9);
+  std::uniform_real_distribution<double> exponent(-10, -0.5);
+  std::uniform_int_distribution<int> pick(0, 2);
+  TPaths spokes;
+  for (int i = 0; i < paths; ++i) {
+    const double a = angle(random);
+    const double side = offset(random);
+    const int points = std::array{2, 3, 90}[static_cast<std::size_t>(pick(random))];
+    spokes.emplace_back();
+    for (int k = 0; k < points; ++k) {
+      const double r = (k % 2 == 0 ? 1 : -1) * std::pow(10.0, exponent(random));
+      spokes.back().Points.push_back(
+          At(0.5 + side * std::cos(a) + r * std::sin(a), 0.5 - side * std::sin(a) + r * std::cos(a)));
+    }
+  }
+  return spokes;
+}
+
 TProjection Fitted() { return TProjection(TViewExtent{kMinLat, kMinLat + kSide / 2, kMinLon, kMinLon + kSide}, kMinLat, kWidth, kHeight); }
 
 TProjection Zoomed() {
   TProjection projection = Fitted();
   projection.ZoomTo(projection.MetresPerPixel() / 40, kMinLat + kSide / 4, kMinLon + kSide / 2);
+  return projection;
+}
+
+TProjection ZoomedFar() {
+  TProjection projection = Fitted();
+  projection.ZoomTo(projection.MetresPerPixel() / 1e8, kMinLat + kSide / 4, kMinLon + kSide / 2);
   return projection;
 }
 
@@ -153,7 +204,9 @@ INSTANTIATE_TEST_SUITE_P(
                       CourseRasterCase{"walk of mostly jumps", [] { return Walk(200000, false, 0.6); }, Fitted},
                       CourseRasterCase{"pen lifts and tiny paths", [] { return Walk(250000, true, 0.002); }, Fitted},
                       CourseRasterCase{"zoomed in", [] { return Walk(250000, true, 0.01); }, Zoomed},
-                      CourseRasterCase{"a few points", [] { return Walk(40, true, 0.2); }, Fitted}),
+                      CourseRasterCase{"a few points", [] { return Walk(40, true, 0.2); }, Fitted},
+                      CourseRasterCase{"paths of every length", [] { return MixedLengths(250000); }, Fitted},
+                      CourseRasterCase{"zoomed far, ends beyond 32 bits", [] { return Spokes(40); }, ZoomedFar}),
     RowName<CourseRasterCase>);
 
 }  // namespace

@@ -18,10 +18,13 @@ namespace {
 // Below this many points a second thread costs more than it saves.
 constexpr std::uint64_t kPointsPerThread = std::uint64_t{1} << 14;
 constexpr unsigned kMaxThreads = 8;
-// Points projected at a time; shorter paths take them one by one.
+// Points projected at a time.
 constexpr int kBlock = 1024;
-constexpr int kFewPoints = 16;
-constexpr std::size_t kPrefetchPaths = 8;
+// Paths (or their parts in a share) of fewer points are copied side by side
+// into one block, so the projection runs over many at once; longer ones are
+// projected where they lie.
+constexpr std::size_t kCopyBelow = 64;
+constexpr std::size_t kPrefetchPaths = 16;
 
 // Where a share starts or stops: before the segment that ends at point
 // `point` of path `path`.
@@ -34,7 +37,6 @@ struct TPlace {
 // share was left too, with nothing drawn and no pen lift between, so the
 // line-tos continue one polyline.
 struct TLeft {
-  std::size_t path;
   TPixel from;
   TPixel to;
   bool joined;
@@ -57,8 +59,6 @@ struct TShare {
   bool openEnd = false;       // the share ends with a left segment and nothing after
 };
 
-bool FitsInt32(TPixel p) { return p.X == static_cast<std::int32_t>(p.X) && p.Y == static_cast<std::int32_t>(p.Y); }
-
 class TShareDrawer {
  public:
   TShareDrawer(const TRaster& raster, const TSegmentStamps& stamps, const TProjection& projection, const TPaths& paths,
@@ -68,24 +68,45 @@ class TShareDrawer {
         projection_(projection),
         paths_(paths),
         pixel_(TRaster::PixelOf(pen.Color)),
-        margin_(pen.Width + 2) {}
+        margin_(pen.Width + 2),
+        staged_(kBlock),
+        x_(kBlock),
+        y_(kBlock),
+        where_(kBlock),
+        fresh_(kBlock) {}
 
   void Draw(TShare& share) {
     share_ = &share;
     joinable_ = false;
     for (std::size_t p = share.begin.path; p < paths_.size(); ++p) {
       if (p == share.end.path && share.end.point == 0) break;
-      // Short paths' points lie each in a block of its own: asked for
-      // ahead, so the projection does not wait for each.
+      // Short paths' points lie each in a block of memory of its own: asked
+      // for ahead, so the copying does not wait for each.
       if (p + kPrefetchPaths < paths_.size()) __builtin_prefetch(paths_[p + kPrefetchPaths].Points.data());
       const TPathPoints& points = paths_[p].Points;
       const std::size_t lo = p == share.begin.path ? share.begin.point : 0;
       const std::size_t hi = p == share.end.path ? share.end.point : points.size();
-      // The pen is set afresh at each path's start.
-      if (lo <= 1) Event();
-      DrawPath(p, points, std::max<std::size_t>(lo, 1), hi);
+      // The pen is set afresh at each path's start; a share that starts
+      // inside a path takes the point before its first segment's end too.
+      const bool fresh = lo <= 1;
+      const std::size_t first = fresh ? 0 : lo - 1;
+      const std::size_t count = hi - first;
+      if (count == 0) {
+        Flush();
+        Event();
+      } else if (count < kCopyBelow) {
+        if (count > static_cast<std::size_t>(kBlock - staged_count_)) Flush();
+        std::copy_n(points.data() + first, count, staged_.data() + staged_count_);
+        fresh_[static_cast<std::size_t>(staged_count_)] = fresh ? 1 : 0;
+        std::fill_n(fresh_.data() + staged_count_ + 1, count - 1, 0);
+        staged_count_ += static_cast<int>(count);
+      } else {
+        Flush();
+        DrawInPlace(points.data() + first, count, fresh);
+      }
       if (p == share.end.path) break;
     }
+    Flush();
     share.openEnd = joinable_;
   }
 
@@ -96,32 +117,64 @@ class TShareDrawer {
     share_->untouched = false;
   }
 
-  // The segments ending at points [first, last) of the path.
-  void DrawPath(std::size_t path, const TPathPoints& points, std::size_t first, std::size_t last) {
-    for (std::size_t from = first; from < last;) {
-      const int m = static_cast<int>(std::min<std::size_t>(kBlock, last - from + 1));
-      const TPathPt* at = points.data() + (from - 1);
-      if (m < kFewPoints) {
-        for (int i = 0; i < m; ++i) has_[i] = projection_.Project(at[i].Lat, at[i].Lon, pixels_[i]);
-      } else {
-        projection_.ProjectStoredBlock(reinterpret_cast<const std::uint8_t*>(&at->Lat),
-                                       reinterpret_cast<const std::uint8_t*>(&at->Lon), sizeof(TPathPt), m, pixels_,
-                                       has_);
-      }
-      for (int j = 1; j < m; ++j) Segment(path, j);
+  void Flush() {
+    if (staged_count_ == 0) return;
+    Walk(staged_.data(), staged_count_);
+    staged_count_ = 0;
+  }
+
+  // A long run of one path's points, in blocks that overlap by a point.
+  void DrawInPlace(const TPathPt* at, std::size_t count, bool fresh) {
+    for (std::size_t from = 0;;) {
+      const int m = static_cast<int>(std::min<std::size_t>(kBlock, count - from));
+      std::fill_n(fresh_.data(), m, 0);
+      fresh_[0] = fresh && from == 0 ? 1 : 0;
+      Walk(at + from, m);
+      if (from + static_cast<std::size_t>(m) == count) return;
       from += static_cast<std::size_t>(m - 1);
     }
   }
 
-  void Segment(std::size_t path, int j) {
-    if (!has_[j - 1] || !has_[j]) {
+  // The points at[0, n) projected, and the segment ending at each point
+  // that does not start a path.
+  void Walk(const TPathPt* at, int n) {
+    projection_.ProjectStoredBlockNarrow(reinterpret_cast<const std::uint8_t*>(&at->Lat),
+                                         reinterpret_cast<const std::uint8_t*>(&at->Lon), sizeof(TPathPt), n,
+                                         x_.data(), y_.data(), where_.data());
+    if (fresh_[0]) Event();
+    for (int i = 1; i < n; ++i) {
+      if (fresh_[static_cast<std::size_t>(i)]) {
+        Event();
+      } else {
+        Segment(at, i);
+      }
+    }
+  }
+
+  // The pixel of point i as the projection gives it, also where it lies
+  // beyond 32 bits.
+  TPixel Pixel(const TPathPt* at, int i) const {
+    const auto k = static_cast<std::size_t>(i);
+    TPixel pixel{x_[k], y_[k]};
+    if (where_[k] == 2) {
+      projection_.ProjectStored(reinterpret_cast<const std::uint8_t*>(&at[i].Lat),
+                                reinterpret_cast<const std::uint8_t*>(&at[i].Lon), pixel);
+    }
+    return pixel;
+  }
+
+  void Segment(const TPathPt* at, int j) {
+    const auto k = static_cast<std::size_t>(j);
+    const std::uint8_t whereA = where_[k - 1];
+    const std::uint8_t whereB = where_[k];
+    if (whereA == 0 || whereB == 0) {
       Event();  // the pen lifts over a point without a pixel
       return;
     }
-    const TPixel a = pixels_[j - 1];
-    const TPixel b = pixels_[j];
+    const TPixel a = Pixel(at, j - 1);
+    const TPixel b = Pixel(at, j);
     if (a == b) return;
-    if (FitsInt32(a) && FitsInt32(b) && TSegmentStamps::Stampable(a, b, raster_.Width, raster_.Height)) {
+    if (whereA == 1 && whereB == 1 && TSegmentStamps::Stampable(a, b, raster_.Width, raster_.Height)) {
       // Drawn already is drawn alike: the same pixels in the same colour.
       if (!recent_.Seen(a, b)) {
         if (const TStamp* stamp = kept_ ? kept_->Find(b.X - a.X, b.Y - a.Y) : nullptr) {
@@ -140,7 +193,7 @@ class TShareDrawer {
     }
     TShare& share = *share_;
     if (share.untouched) share.leadJoinable = true;
-    share.left.push_back(TLeft{path, a, b, joinable_});
+    share.left.push_back(TLeft{a, b, joinable_});
     share.untouched = false;
     joinable_ = true;
   }
@@ -161,8 +214,14 @@ class TShareDrawer {
   TShare* share_ = nullptr;
   bool joinable_ = false;
   TRecentSegments recent_;
-  TPixel pixels_[kBlock];
-  bool has_[kBlock];
+  // Short paths' points copied side by side, and which of them start a path.
+  std::vector<TPathPt> staged_;
+  int staged_count_ = 0;
+  // A block's pixels as ProjectStoredBlockNarrow gives them.
+  std::vector<std::int32_t> x_;
+  std::vector<std::int32_t> y_;
+  std::vector<std::uint8_t> where_;
+  std::vector<std::uint8_t> fresh_;
 };
 
 // The shares of the paths' points, one for every kPointsPerThread points
