@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -176,7 +177,7 @@ class TShareDrawer {
     if (a == b) return;
     if (whereA == 1 && whereB == 1 && TSegmentStamps::Stampable(a, b, raster_.Width, raster_.Height)) {
       // Drawn already is drawn alike: the same pixels in the same colour.
-      if (!recent_.Seen(a, b)) {
+      if (!recent_->Seen(a, b)) {
         if (const TStamp* stamp = kept_ ? kept_->Find(b.X - a.X, b.Y - a.Y) : nullptr) {
           TSegmentStamps::Draw(raster_, a, *stamp, pixel_);
         } else {
@@ -213,7 +214,9 @@ class TShareDrawer {
   std::int64_t margin_;
   TShare* share_ = nullptr;
   bool joinable_ = false;
-  TRecentSegments recent_;
+  // Room for every distinct short segment of a dense map on a large
+  // surface: laps retrace one another thousands of segments apart.
+  std::unique_ptr<TRecentSegmentsOf<16>> recent_ = std::make_unique<TRecentSegmentsOf<16>>();
   // Short paths' points copied side by side, and which of them start a path.
   std::vector<TPathPt> staged_;
   int staged_count_ = 0;

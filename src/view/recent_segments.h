@@ -9,12 +9,14 @@
 
 namespace velmora {
 
-// Segments drawn lately, by a hash of their ends. A lossy filter: a slot
-// keeps the last segment that hashed to it, so a repeat may be drawn again,
-// but a segment is skipped only if exactly the same one was drawn.
-class TRecentSegments {
+// Segments drawn lately, by a hash of their ends, in 2^SlotBits slots. A
+// lossy filter: a slot keeps the last segment that hashed to it, so a
+// repeat may be drawn again, but a segment is skipped only if exactly the
+// same one was drawn.
+template <int SlotBits>
+class TRecentSegmentsOf {
  public:
-  TRecentSegments() { slots_.fill(0); }
+  TRecentSegmentsOf() { slots_.fill(0); }
 
   // True if the segment was drawn already; otherwise remembers it.
   bool Seen(TPixel from, TPixel to) {
@@ -27,7 +29,7 @@ class TRecentSegments {
   }
 
  private:
-  static constexpr int kSlotBits = 12;
+  static constexpr int kSlotBits = SlotBits;
   static constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
   static bool Fits16(TPixel p) { return p.X == static_cast<std::int16_t>(p.X) && p.Y == static_cast<std::int16_t>(p.Y); }
   static std::uint64_t Pack(TPixel p) {
@@ -35,5 +37,7 @@ class TRecentSegments {
   }
   std::array<std::uint64_t, kSlots> slots_;
 };
+
+using TRecentSegments = TRecentSegmentsOf<12>;
 
 }  // namespace velmora
