@@ -7,6 +7,7 @@
 
 #include "common/extended.h"
 #include "common/huge_pages.h"
+#include "course/point_slabs.h"
 
 namespace velmora {
 
@@ -18,8 +19,9 @@ struct TPathPt {
 };
 
 // Large arrays of points and paths take huge pages, as runs do: a map of
-// millions of points would otherwise pay a page fault every 4 KiB.
-using TPathPoints = std::vector<TPathPt, RunBufferAllocator<TPathPt>>;
+// millions of points would otherwise pay a page fault every 4 KiB. Short
+// paths' points share slabs of them.
+using TPathPoints = std::vector<TPathPt, PointBlockAllocator<TPathPt>>;
 
 struct TPathRec {
   std::int64_t Count = 0;  // points in Points
