@@ -105,6 +105,9 @@ std::uint64_t ResidentBytes() {
 // A slab whose blocks were all freed is given back: 4 GiB made and freed
 // in rounds of 32 MiB, on threads that end, stays about one round's size.
 TEST(PointSlabs, SlabsOfFreedBlocksAreGivenBack) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "under the address sanitizer every block is a heap block, which it holds back after the free";
+#endif
   const std::uint64_t before = ResidentBytes();
   std::uint64_t most = before;
   for (int round = 0; round < 128; ++round) {
