@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "view/projection.h"
+#include "vector_units.h"
 
 namespace velmora {
 namespace {
@@ -85,30 +87,54 @@ class FastProjectionTest : public ::testing::TestWithParam<ExtentCase> {
       blockOf_->ProjectStoredBlock(block_[0].Bytes + TRunDtRec::kLatOffset, block_[0].Bytes + TRunDtRec::kLonOffset,
                                    TRunDtRec::kSize, n, pixels.data(), valid.get());
     }
-    std::vector<std::int32_t> x(block_.size()), y(block_.size());
-    std::vector<std::uint8_t> where(block_.size());
-    if (n > 0) {
-      blockOf_->ProjectStoredBlockNarrow(block_[0].Bytes + TRunDtRec::kLatOffset,
-                                         block_[0].Bytes + TRunDtRec::kLonOffset, TRunDtRec::kSize, n, x.data(),
-                                         y.data(), where.data());
+    // The narrow projection on every vector path, from records and from
+    // columns of 16-byte slots as the run store keeps them.
+    std::vector<std::uint8_t> latColumn(block_.size() * 16 + 1), lonColumn(block_.size() * 16 + 1);
+    for (int i = 0; i < n; ++i) {
+      std::memcpy(&latColumn[i * 16], block_[i].Bytes + TRunDtRec::kLatOffset, 16);
+      std::memcpy(&lonColumn[i * 16], block_[i].Bytes + TRunDtRec::kLonOffset, 16);
+    }
+    for (TVectorUnit unit : testing::UnitsOfThisProcessor()) {
+      const testing::UnitChoice choice(unit);
+      for (bool columns : {false, true}) {
+        std::vector<std::int32_t> x(block_.size()), y(block_.size());
+        std::vector<std::uint8_t> where(block_.size());
+        if (n > 0 && columns) {
+          blockOf_->ProjectStoredBlockNarrow(latColumn.data(), lonColumn.data(), 16, n, x.data(), y.data(),
+                                             where.data());
+        } else if (n > 0) {
+          blockOf_->ProjectStoredBlockNarrow(block_[0].Bytes + TRunDtRec::kLatOffset,
+                                             block_[0].Bytes + TRunDtRec::kLonOffset, TRunDtRec::kSize, n, x.data(),
+                                             y.data(), where.data());
+        }
+        ExpectNarrow(x, y, where, testing::NameOf(unit), columns);
+      }
     }
     for (int i = 0; i < n; ++i) {
       const Answer block{valid[i], valid[i] ? pixels[i] : TPixel{}};
       const Answer exact{blockExact_[i].ok, blockExact_[i].ok ? blockExact_[i].pixel : TPixel{}};
       ASSERT_EQ(block, exact) << std::hexfloat << "block point " << i << " lat "
                               << static_cast<double>(block_[i].Lat()) << " lon " << static_cast<double>(block_[i].Lon());
-      // In 32 bits: the pixel where it fits, marked far where it does not.
+    }
+    block_.clear();
+    blockExact_.clear();
+  }
+
+  // In 32 bits: the pixel where it fits, marked far where it does not.
+  void ExpectNarrow(const std::vector<std::int32_t>& x, const std::vector<std::int32_t>& y,
+                    const std::vector<std::uint8_t>& where, const char* unit, bool columns) {
+    for (std::size_t i = 0; i < block_.size(); ++i) {
+      const Answer& exact = blockExact_[i];
       const bool fits = exact.pixel.X == static_cast<std::int32_t>(exact.pixel.X) &&
                         exact.pixel.Y == static_cast<std::int32_t>(exact.pixel.Y);
       const int expectedWhere = !exact.ok ? 0 : fits ? 1 : 2;
-      ASSERT_EQ(where[i], expectedWhere) << "narrow block point " << i;
+      ASSERT_EQ(where[i], expectedWhere) << "narrow block point " << i << ", " << unit << (columns ? ", columns" : "");
       if (expectedWhere == 1) {
-        ASSERT_EQ((TPixel{x[i], y[i]}), exact.pixel) << "narrow block point " << i;
+        ASSERT_EQ((TPixel{x[i], y[i]}), exact.pixel) << "narrow block point " << i << ", " << unit
+                                                     << (columns ? ", columns" : "");
       }
     }
     farSeen_ += std::count(where.begin(), where.end(), 2);
-    block_.clear();
-    blockExact_.clear();
   }
 
   void TearDown() override { FlushBlock(); }
@@ -213,7 +239,11 @@ TEST_P(FastProjectionTest, UnnormalStoredValuesHaveNoPixel) {
     const Extended lat = corner == p.MinLat() ? unnormal : mid;
     const Extended lon = corner == p.MinLat() ? mid : unnormal;
     EXPECT_FALSE(FromRecord(p, lat, lon).ok);
-    ExpectSame(p, lat, lon);
+    // Among ordinary points, in every lane of the block paths' groups.
+    for (int k = 0; k < 24; ++k) {
+      ExpectSame(p, lat, lon);
+      for (int j = 0; j < k % 5; ++j) ExpectSame(p, p.MinLat() + p.DLat() / 3, p.MinLon() + p.DLon() / 3);
+    }
   }
 }
 

@@ -1,8 +1,8 @@
 // Sorting a block's segments for drawing: every segment DrawLine would draw
 // as one or two pixels inside the raster becomes exactly those pixels'
 // offsets, and every other segment with pixels at both ends is handed on,
-// in order; on the vector path and one at a time alike, for ends anywhere in
-// the 32-bit range.
+// in order; on every vector path and one at a time alike, for ends anywhere
+// in the 32-bit range.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +16,7 @@
 
 #include "view/raster.h"
 #include "view/segment_sort.h"
+#include "vector_units.h"
 
 namespace velmora {
 namespace {
@@ -69,7 +70,7 @@ Sorted Expected(const Block& b) {
 template <typename Sort>
 Sorted SortWith(const Block& b, Sort sort) {
   const int n = static_cast<int>(b.x.size());
-  std::vector<std::int32_t> plots(2 * static_cast<std::size_t>(n) + 8), others(static_cast<std::size_t>(n) + 8);
+  std::vector<std::int32_t> plots(2 * static_cast<std::size_t>(n) + 16), others(static_cast<std::size_t>(n) + 16);
   const TSortedSegments counts = sort(kRaster, b.x.data(), b.y.data(), b.where.data(), n, plots.data(), others.data());
   Sorted out;
   out.plots.assign(plots.begin(), plots.begin() + counts.Plots);
@@ -127,7 +128,7 @@ class SegmentSortTest : public ::testing::TestWithParam<SortCase> {};
 TEST_P(SegmentSortTest, VectorAndOneByOneGiveTheLinesOwnPixels) {
   std::mt19937 random(17);
   for (int round = 0; round < 400; ++round) {
-    // Lengths around the eights and a whole block.
+    // Lengths around the eights and sixteens, and a whole block.
     const int n = round < 40 ? round : static_cast<int>(random() % 1100);
     Block b;
     b.x.resize(n);
@@ -135,7 +136,10 @@ TEST_P(SegmentSortTest, VectorAndOneByOneGiveTheLinesOwnPixels) {
     b.where.resize(n);
     for (int i = 0; i < n; ++i) GetParam().make(random, i, b.x[i], b.y[i], b.where[i]);
     const Sorted expected = Expected(b);
-    ASSERT_EQ(SortWith(b, SortSegments), expected) << "block " << round << " of " << n;
+    for (TVectorUnit unit : testing::UnitsOfThisProcessor()) {
+      const testing::UnitChoice choice(unit);
+      ASSERT_EQ(SortWith(b, SortSegments), expected) << "block " << round << " of " << n << ", " << testing::NameOf(unit);
+    }
     ASSERT_EQ(SortWith(b, SortSegmentsOneByOne), expected) << "block " << round << " of " << n;
   }
 }
@@ -150,7 +154,7 @@ TEST(SegmentSort, ARasterBeyond32BitOffsetsHandsEverySegmentOn) {
   const std::int32_t x[] = {10, 11, 11, 12};
   const std::int32_t y[] = {10, 10, 10, 12};
   const std::uint8_t where[] = {1, 1, 1, 1};
-  std::int32_t plots[16], others[16];
+  std::int32_t plots[24], others[24];
   const TSortedSegments sorted = SortSegments(huge, x, y, where, 4, plots, others);
   EXPECT_EQ(sorted.Plots, 0);
   ASSERT_EQ(sorted.Others, 2);  // the still one draws nothing

@@ -14,6 +14,7 @@
 #include "test_files.h"
 #include "view/map_paint.h"
 #include "view/raster.h"
+#include "vector_units.h"
 
 namespace velmora {
 namespace {
@@ -187,19 +188,25 @@ void CompareWithLineTos(const TrackCase& c, std::size_t& differing, std::size_t&
 }
 
 TEST_P(TrackRasterTest, SamePixelsAsItsLineTosOneByOne) {
-  std::size_t differing, drawn;
-  CompareWithLineTos(GetParam(), differing, drawn);
-  EXPECT_EQ(differing, 0u);
+  for (TVectorUnit unit : testing::UnitsOfThisProcessor()) {
+    const testing::UnitChoice choice(unit);
+    std::size_t differing, drawn;
+    CompareWithLineTos(GetParam(), differing, drawn);
+    EXPECT_EQ(differing, 0u) << testing::NameOf(unit);
+  }
 }
 
 // Zoomed in, few fixes lie on the surface, but their lines cross it.
 class ZoomedTrackRasterTest : public TrackRasterTest {};
 
 TEST_P(ZoomedTrackRasterTest, SamePixelsAsItsLineTosOneByOne) {
-  std::size_t differing, drawn;
-  CompareWithLineTos(GetParam(), differing, drawn);
-  EXPECT_EQ(differing, 0u);
-  EXPECT_GT(drawn, 1000u);
+  for (TVectorUnit unit : testing::UnitsOfThisProcessor()) {
+    const testing::UnitChoice choice(unit);
+    std::size_t differing, drawn;
+    CompareWithLineTos(GetParam(), differing, drawn);
+    EXPECT_EQ(differing, 0u) << testing::NameOf(unit);
+    EXPECT_GT(drawn, 1000u);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Tracks, ZoomedTrackRasterTest,

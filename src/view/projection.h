@@ -34,6 +34,15 @@ struct TPixel {
   friend bool operator==(const TPixel&, const TPixel&) = default;
 };
 
+// One fix's answer in 32 bits, as TProjection::ProjectStoredBlockNarrow
+// gives it.
+inline void StoreNarrow(bool has, const TPixel& pixel, std::int32_t& x, std::int32_t& y, std::uint8_t& where) {
+  const bool fits = pixel.X == static_cast<std::int32_t>(pixel.X) && pixel.Y == static_cast<std::int32_t>(pixel.Y);
+  where = !has ? 0 : fits ? 1 : 2;
+  x = static_cast<std::int32_t>(pixel.X);
+  y = static_cast<std::int32_t>(pixel.Y);
+}
+
 // Ground size given to an axis of the extent that has none (a single fix, a
 // run along a meridian or a parallel), so it is drawn through the centre.
 inline constexpr Extended kDegenerateSpanMetres = 10;
@@ -187,6 +196,11 @@ class TProjection {
   template <typename Sink>
   int ProjectGroups(const std::uint8_t* lat, const std::uint8_t* lon, std::ptrdiff_t stride, int n, double reach,
                     const Sink& sink) const;
+  // The vector path of ProjectStoredBlockNarrow for processors with
+  // AVX-512 and slots 16 bytes apart, eight fixes a group from the end
+  // down; returns the first fix it answered (all from there on).
+  int ProjectEights(const std::uint8_t* lat, const std::uint8_t* lon, int n, std::int32_t* x, std::int32_t* y,
+                    std::uint8_t* where) const;
   bool Place(std::int64_t across, std::int64_t up, TPixel& pixel) const {
     const std::int64_t x = across + x0_;
     const std::int64_t y = y0_ + pxH_ - up;

@@ -194,23 +194,10 @@ struct TNarrowSink {
     const std::uint32_t where = FlagWord(placed) + FlagWord(far);
     std::memcpy(Where + i, &where, 4);
   }
-  void One(int i, bool has, TPixel pixel) const {
-    const bool fits = pixel.X == static_cast<std::int32_t>(pixel.X) && pixel.Y == static_cast<std::int32_t>(pixel.Y);
-    Where[i] = !has ? 0 : fits ? 1 : 2;
-    X[i] = static_cast<std::int32_t>(pixel.X);
-    Y[i] = static_cast<std::int32_t>(pixel.Y);
-  }
+  void One(int i, bool has, TPixel pixel) const { StoreNarrow(has, pixel, X[i], Y[i], Where[i]); }
 };
 
 }  // namespace
-
-bool HasAvx2() {
-  static const bool has = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return has;
-}
 
 template <typename Sink>
 __attribute__((target("avx2"))) int TProjection::ProjectGroups(const std::uint8_t* lat, const std::uint8_t* lon,
@@ -263,17 +250,21 @@ void TProjection::ProjectStoredBlock(const std::uint8_t* lat, const std::uint8_t
 
 void TProjection::ProjectStoredBlockNarrow(const std::uint8_t* lat, const std::uint8_t* lon, std::ptrdiff_t stride,
                                            int n, std::int32_t* x, std::int32_t* y, std::uint8_t* where) const {
-  int done = 0;
+  // The fixes [from, to) are left to the single-fix path.
+  int from = 0;
+  int to = n;
   TNarrowSink sink{x, y, where, {}, false, 0, 0};
-  if (HasAvx2()) {
+  if (HasAvx512() && stride == 16) {
+    to = ProjectEights(lat, lon, n, x, y, where);
+  } else if (HasAvx2()) {
     const std::int64_t yTop = y0_ + pxH_;
     sink.Place = TWidePlace{x0_, yTop, range_};
     sink.Small = std::max(std::abs(x0_), std::abs(yTop)) < kSmall;
     sink.X0 = static_cast<std::int32_t>(sink.Small ? x0_ : 0);
     sink.YTop = static_cast<std::int32_t>(sink.Small ? yTop : 0);
-    done = ProjectGroups(lat, lon, stride, n, sink.Small ? static_cast<double>(kSmall) : kInt32Reach, sink);
+    from = ProjectGroups(lat, lon, stride, n, sink.Small ? static_cast<double>(kSmall) : kInt32Reach, sink);
   }
-  for (int i = done; i < n; ++i) {
+  for (int i = from; i < to; ++i) {
     TPixel pixel;
     const bool has = ProjectStored(lat + i * stride, lon + i * stride, pixel);
     sink.One(i, has, pixel);

@@ -117,6 +117,59 @@ __attribute__((target("avx2"))) int SortEights(const TRaster& raster, const std:
   return j;
 }
 
+#define VELMORA_AVX512 __attribute__((target("avx512f,avx512dq,avx512vl,avx512bw")))
+
+// Packs the lanes of v that mask chooses to out[count...] and counts them.
+VELMORA_AVX512 inline void Pack16(__m512i v, __mmask16 mask, std::int32_t* out, int& count) {
+  _mm512_storeu_si512(out + count, _mm512_maskz_compress_epi32(mask, v));
+  count += __builtin_popcount(mask);
+}
+
+// Lanes whose pixel lies in [0, width) x [0, height), compared unsigned.
+VELMORA_AVX512 inline __mmask16 Inside16(__m512i px, __m512i py, __m512i width, __m512i height) {
+  return _mm512_cmplt_epu32_mask(px, width) & _mm512_cmplt_epu32_mask(py, height);
+}
+
+// SortEights' answers sixteen at a time with AVX-512.
+VELMORA_AVX512 int SortSixteens(const TRaster& raster, const std::int32_t* x, const std::int32_t* y,
+                                const std::uint8_t* where, int n, std::int32_t* plots, std::int32_t* others,
+                                TSortedSegments& out) {
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i one = _mm512_set1_epi32(1);
+  const __m512i two = _mm512_set1_epi32(2);
+  const __m512i width = _mm512_set1_epi32(raster.Width);
+  const __m512i height = _mm512_set1_epi32(raster.Height);
+  const __m512i stride = _mm512_set1_epi32(static_cast<std::int32_t>(raster.Stride));
+  const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  int j = 1;
+  for (; j + 16 <= n; j += 16) {
+    const __m512i sx = _mm512_loadu_si512(x + j - 1);
+    const __m512i sy = _mm512_loadu_si512(y + j - 1);
+    const __m512i dx = _mm512_sub_epi32(_mm512_loadu_si512(x + j), sx);
+    const __m512i dy = _mm512_sub_epi32(_mm512_loadu_si512(y + j), sy);
+    const __m512i ws = _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(where + j - 1)));
+    const __m512i we = _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(where + j)));
+    const __mmask16 both = _mm512_test_epi32_mask(ws, ws) & _mm512_test_epi32_mask(we, we);
+    const __mmask16 near = _mm512_cmpeq_epi32_mask(ws, one) & _mm512_cmpeq_epi32_mask(we, one);
+    const __m512i length = _mm512_max_epu32(_mm512_abs_epi32(dx), _mm512_abs_epi32(dy));
+    const __mmask16 still = _mm512_cmpeq_epi32_mask(length, zero);
+    const __mmask16 isTwo = _mm512_cmpeq_epi32_mask(length, two);
+    const __mmask16 upToTwo = _mm512_cmple_epu32_mask(length, two);
+    // The middle pixel of a two-pixel segment: one step along each axis
+    // that moves.
+    const __m512i mx = _mm512_mask_sub_epi32(_mm512_mask_add_epi32(sx, isTwo & _mm512_cmpgt_epi32_mask(dx, zero), sx, one),
+                                             isTwo & _mm512_cmplt_epi32_mask(dx, zero), sx, one);
+    const __m512i my = _mm512_mask_sub_epi32(_mm512_mask_add_epi32(sy, isTwo & _mm512_cmpgt_epi32_mask(dy, zero), sy, one),
+                                             isTwo & _mm512_cmplt_epi32_mask(dy, zero), sy, one);
+    const __mmask16 simple = near & upToTwo & ~still & Inside16(sx, sy, width, height) & Inside16(mx, my, width, height);
+    const __mmask16 other = both & ~(simple | (near & still));
+    Pack16(_mm512_add_epi32(_mm512_mullo_epi32(sy, stride), sx), simple, plots, out.Plots);
+    if (simple & isTwo) Pack16(_mm512_add_epi32(_mm512_mullo_epi32(my, stride), mx), simple & isTwo, plots, out.Plots);
+    if (other) Pack16(_mm512_add_epi32(lanes, _mm512_set1_epi32(j)), other, others, out.Others);
+  }
+  return j;
+}
+
 }  // namespace
 
 namespace {
@@ -132,7 +185,12 @@ TSortedSegments SortSegments(const TRaster& raster, const std::int32_t* x, const
                              const std::uint8_t* where, int n, std::int32_t* plots, std::int32_t* others) {
   TSortedSegments out;
   const bool offsetsFit = OffsetsFit(raster);
-  const int first = offsetsFit && HasAvx2() ? SortEights(raster, x, y, where, n, plots, others, out) : 1;
+  int first = 1;
+  if (offsetsFit && HasAvx512()) {
+    first = SortSixteens(raster, x, y, where, n, plots, others, out);
+  } else if (offsetsFit && HasAvx2()) {
+    first = SortEights(raster, x, y, where, n, plots, others, out);
+  }
   SortOneByOne(raster, x, y, where, first, n, offsetsFit, plots, others, out);
   return out;
 }

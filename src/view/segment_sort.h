@@ -20,8 +20,8 @@ struct TSortedSegments {
 // and middle pixel lie inside the raster (DrawLine's pixels for those
 // lengths: the start, and for two the pixel one step along each axis that
 // moves) adds their raster offsets to plots, in no particular order; every
-// other segment adds j to others, ascending. plots needs room for 2 n + 8
-// offsets and others for n + 8. A raster whose offsets do not fit 32 bits
+// other segment adds j to others, ascending. plots needs room for 2 n + 16
+// offsets and others for n + 16. A raster whose offsets do not fit 32 bits
 // sends every segment to others.
 TSortedSegments SortSegments(const TRaster& raster, const std::int32_t* x, const std::int32_t* y,
                              const std::uint8_t* where, int n, std::int32_t* plots, std::int32_t* others);

@@ -17,8 +17,9 @@ constexpr std::int64_t kRecordsPerThread = std::int64_t{1} << 16;
 // costs less to draw again than to look up.
 constexpr std::int64_t kLookedUpLength = 4;
 
-// Records are projected this many at a time, then their segments drawn.
-constexpr int kProjectedBlock = 1024;
+// Records are projected this many at a time, then their segments drawn:
+// 1024 segments, whole sixteens and eights for the vector sorts.
+constexpr int kProjectedBlock = 1025;
 
 // Draws the segments that end at records first..last-1 (each from the
 // record before), a block at a time from the end backwards: after a nudge,
@@ -29,8 +30,8 @@ void DrawSegments(const TRaster& raster, const TProjection& projection, const st
   std::int32_t x[kProjectedBlock];
   std::int32_t y[kProjectedBlock];
   std::uint8_t where[kProjectedBlock];
-  std::int32_t plots[2 * kProjectedBlock + 8];
-  std::int32_t others[kProjectedBlock + 8];
+  std::int32_t plots[2 * kProjectedBlock + 16];
+  std::int32_t others[kProjectedBlock + 16];
   for (std::int64_t blockEnd = last; blockEnd > first;) {
     const std::int64_t blockBegin = std::max(first, blockEnd - (kProjectedBlock - 1));
     // The block's records and the one before its first segment.

@@ -1,0 +1,150 @@
+// ProjectStoredBlockNarrow on processors with AVX-512, for slots 16 bytes
+// apart as the run store keeps them: eight fixes a register, their slots
+// loaded four to a load. The same double operations in the same order as
+// TAxis::TruncStored and Finish, so every settled answer is ProjectRecord's;
+// a fix the group cannot settle takes the single-fix path.
+#include <immintrin.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+
+#include "view/projection.h"
+
+namespace velmora {
+
+
+namespace {
+
+#define VELMORA_AVX512 __attribute__((target("avx512f,avx512dq,avx512vl,avx512bw")))
+
+constexpr std::ptrdiff_t kSlot = 16;
+
+// Truncations of this size or more leave the vector path: 32-bit lanes, and
+// with small offsets sums that stay within 32 bits (see kSmall).
+constexpr double kInt32Reach = 2147483000.0;
+constexpr std::int64_t kSmall = std::int64_t{1} << 30;
+
+// How far ahead, in fixes, the loads ask for memory.
+constexpr int kPrefetchFixes = 128;
+
+struct TAxis8 {
+  __m512i MinSignificand;
+  __m512i MinSignExponent;
+  __m512d Scale;
+  __m512d Tiny;
+  __m512d Upper;
+  __m512d Lower;
+};
+
+VELMORA_AVX512 inline TAxis8 Axis8(std::uint64_t minSignificand, std::uint16_t minSignExponent, double scale,
+                                   double tiny, double limit) {
+  return TAxis8{_mm512_set1_epi64(static_cast<long long>(minSignificand)),
+                _mm512_set1_epi64(minSignExponent),
+                _mm512_set1_pd(scale),
+                _mm512_set1_pd(tiny),
+                _mm512_set1_pd(limit),
+                _mm512_set1_pd(-limit)};
+}
+
+// TAxis::TruncStored for the eight slots at p: the truncations in fix
+// order, and the bits of the fixes it settled.
+VELMORA_AVX512 inline __mmask8 Trunc8(const TAxis8& axis, const std::uint8_t* p, __m256i& out) {
+  const __m512i a = _mm512_loadu_si512(p);
+  const __m512i b = _mm512_loadu_si512(p + 4 * kSlot);
+  const __m512i significands = _mm512_permutex2var_epi64(a, _mm512_setr_epi64(0, 2, 4, 6, 8, 10, 12, 14), b);
+  const __m512i words = _mm512_and_si512(_mm512_permutex2var_epi64(a, _mm512_setr_epi64(1, 3, 5, 7, 9, 11, 13, 15), b),
+                                         _mm512_set1_epi64(0xFFFF));
+  // Min's sign and exponent, and an integer bit of 1 (an explicit 0 is an
+  // encoding the x87 refuses).
+  const __mmask8 usable = _mm512_cmpeq_epi64_mask(words, axis.MinSignExponent) & _mm512_movepi64_mask(significands);
+  // The exact 64-bit difference, rounded once to double as the scalar
+  // conversion rounds it.
+  const __m512d v =
+      _mm512_mul_pd(_mm512_cvtepi64_pd(_mm512_sub_epi64(significands, axis.MinSignificand)), axis.Scale);
+  const __m512d e = _mm512_add_pd(_mm512_mul_pd(_mm512_abs_pd(v), _mm512_set1_pd(0x1p-50)), axis.Tiny);
+  const __m512d lo = _mm512_sub_pd(v, e);
+  const __m512d hi = _mm512_add_pd(v, e);
+  // False for NaN.
+  const __mmask8 inside =
+      _mm512_cmp_pd_mask(lo, axis.Lower, _CMP_GT_OQ) & _mm512_cmp_pd_mask(hi, axis.Upper, _CMP_LT_OQ);
+  // A lane outside converts zero instead.
+  const __m256i low = _mm512_cvttpd_epi32(_mm512_maskz_mov_pd(inside, lo));
+  const __m256i top = _mm512_cvttpd_epi32(_mm512_maskz_mov_pd(inside, hi));
+  out = low;
+  return usable & inside & _mm256_cmpeq_epi32_mask(low, top);
+}
+
+VELMORA_AVX512 inline void StoreWhere(std::uint8_t* where, __mmask8 pixel, __mmask8 far) {
+  const __m128i one = _mm_set1_epi8(1);
+  const __m128i bytes = _mm_add_epi8(_mm_maskz_mov_epi8(pixel, one), _mm_maskz_mov_epi8(far, one));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(where), bytes);
+}
+
+}  // namespace
+
+VELMORA_AVX512 int TProjection::ProjectEights(const std::uint8_t* lat, const std::uint8_t* lon, int n,
+                                              std::int32_t* x, std::int32_t* y, std::uint8_t* where) const {
+  if (!lon_.StoredUsable || !lat_.StoredUsable) return n;
+  const std::int64_t yTop = y0_ + pxH_;
+  // With offsets and truncations all below 2^30 in size, every sum fits 32
+  // bits and lies within any projection's range: placing is two additions.
+  const bool small = std::max(std::abs(x0_), std::abs(yTop)) < kSmall;
+  const double reach = small ? static_cast<double>(kSmall) : kInt32Reach;
+  const TAxis8 lonAxis =
+      Axis8(lon_.MinSignificand, lon_.MinSignExponent, lon_.StoredScale, lon_.Tiny, std::min(lon_.Limit, reach));
+  const TAxis8 latAxis =
+      Axis8(lat_.MinSignificand, lat_.MinSignExponent, lat_.StoredScale, lat_.Tiny, std::min(lat_.Limit, reach));
+  const __m512i x0 = _mm512_set1_epi64(x0_);
+  const __m512i top = _mm512_set1_epi64(yTop);
+  const __m512i most = _mm512_set1_epi64(range_);
+  const __m512i least = _mm512_set1_epi64(-range_ - 1);
+  const __m512i most32 = _mm512_set1_epi64(INT32_MAX);
+  const __m512i least32 = _mm512_set1_epi64(INT32_MIN);
+  // Groups from the block's end down, so that memory is read in one falling
+  // stream when the caller takes blocks from the end down too.
+  int i = n;
+  while (i >= 8) {
+    i -= 8;
+    const std::uint8_t* latAt = lat + i * kSlot;
+    const std::uint8_t* lonAt = lon + i * kSlot;
+    for (int line = 0; line < 2; ++line) {
+      __builtin_prefetch(latAt - kPrefetchFixes * kSlot + 64 * line);
+      __builtin_prefetch(lonAt - kPrefetchFixes * kSlot + 64 * line);
+    }
+    __m256i across;
+    __m256i up;
+    const __mmask8 settled = Trunc8(lonAxis, lonAt, across) & Trunc8(latAxis, latAt, up);
+    if (small) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(x + i),
+                          _mm256_add_epi32(across, _mm256_set1_epi32(static_cast<std::int32_t>(x0_))));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(y + i),
+                          _mm256_sub_epi32(_mm256_set1_epi32(static_cast<std::int32_t>(yTop)), up));
+      StoreWhere(where + i, settled, 0);
+    } else {
+      // Place's sums and range in 64 bits, and a mark for a pixel beyond 32.
+      const __m512i px = _mm512_add_epi64(_mm512_cvtepi32_epi64(across), x0);
+      const __m512i py = _mm512_sub_epi64(top, _mm512_cvtepi32_epi64(up));
+      const __mmask8 outside = _mm512_cmpgt_epi64_mask(least, px) | _mm512_cmpgt_epi64_mask(px, most) |
+                               _mm512_cmpgt_epi64_mask(least, py) | _mm512_cmpgt_epi64_mask(py, most);
+      const __mmask8 placed = settled & ~outside;
+      const __mmask8 far = placed & (_mm512_cmpgt_epi64_mask(least32, px) | _mm512_cmpgt_epi64_mask(px, most32) |
+                                     _mm512_cmpgt_epi64_mask(least32, py) | _mm512_cmpgt_epi64_mask(py, most32));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(x + i), _mm512_cvtepi64_epi32(px));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(y + i), _mm512_cvtepi64_epi32(py));
+      StoreWhere(where + i, placed, far);
+    }
+    if (settled != 0xFF) {
+      for (int lane = 0; lane < 8; ++lane) {
+        if ((settled >> lane) & 1) continue;
+        const int f = i + lane;
+        TPixel pixel;
+        const bool has = ProjectStored(lat + f * kSlot, lon + f * kSlot, pixel);
+        StoreNarrow(has, pixel, x[f], y[f], where[f]);
+      }
+    }
+  }
+  return i;
+}
+
+}  // namespace velmora
