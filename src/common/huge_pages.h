@@ -24,20 +24,27 @@ void* AllocateRunBuffer(std::size_t bytes);
 // Gives back what AllocateRunBuffer(bytes) returned; nullptr is ignored.
 void FreeRunBuffer(void* buffer, std::size_t bytes) noexcept;
 
-// An allocator over run buffers that leaves new elements uninitialised:
-// the loader overwrites every element it keeps, and zeroing a gigabyte first
-// would double a load's cost.
-template <typename T>
-struct RunBufferAllocator {
+// An allocator that takes its memory from Allocate and gives it back through
+// Free, and leaves new elements uninitialised: a loader overwrites every
+// element it keeps, and zeroing a gigabyte first would double a load's
+// cost. Alignment is what Allocate guarantees.
+template <typename T, void* (*Allocate)(std::size_t), void (*Free)(void*, std::size_t) noexcept,
+          std::size_t Alignment>
+struct UninitialisedAllocator {
+  static_assert(alignof(T) <= Alignment);
   using value_type = T;
-  RunBufferAllocator() = default;
   template <typename U>
-  RunBufferAllocator(const RunBufferAllocator<U>&) noexcept {}
+  struct rebind {
+    using other = UninitialisedAllocator<U, Allocate, Free, Alignment>;
+  };
+  UninitialisedAllocator() = default;
+  template <typename U>
+  UninitialisedAllocator(const UninitialisedAllocator<U, Allocate, Free, Alignment>&) noexcept {}
   T* allocate(std::size_t n) {
     if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_alloc();
-    return static_cast<T*>(AllocateRunBuffer(n * sizeof(T)));
+    return static_cast<T*>(Allocate(n * sizeof(T)));
   }
-  void deallocate(T* p, std::size_t n) noexcept { FreeRunBuffer(p, n * sizeof(T)); }
+  void deallocate(T* p, std::size_t n) noexcept { Free(p, n * sizeof(T)); }
   template <typename U>
   void construct(U* p) noexcept {
     ::new (static_cast<void*>(p)) U;
@@ -47,9 +54,13 @@ struct RunBufferAllocator {
     ::new (static_cast<void*>(p)) U(static_cast<Args&&>(args)...);
   }
   template <typename U>
-  bool operator==(const RunBufferAllocator<U>&) const noexcept {
+  bool operator==(const UninitialisedAllocator<U, Allocate, Free, Alignment>&) const noexcept {
     return true;
   }
 };
+
+// Run buffers start at least on a 16-byte boundary.
+template <typename T>
+using RunBufferAllocator = UninitialisedAllocator<T, AllocateRunBuffer, FreeRunBuffer, 16>;
 
 }  // namespace velmora

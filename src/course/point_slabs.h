@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <new>
 
+#include "common/huge_pages.h"
+
 namespace velmora {
 
 // Blocks up to this size come from slabs; larger ones are run buffers.
@@ -21,32 +23,8 @@ void* AllocatePointBlock(std::size_t bytes);
 // nullptr is ignored.
 void FreePointBlock(void* block, std::size_t bytes) noexcept;
 
-// An allocator over point blocks that leaves new elements uninitialised,
-// as RunBufferAllocator does.
+// Point blocks as a container's memory, left uninitialised.
 template <typename T>
-struct PointBlockAllocator {
-  static_assert(alignof(T) <= 16);
-  using value_type = T;
-  PointBlockAllocator() = default;
-  template <typename U>
-  PointBlockAllocator(const PointBlockAllocator<U>&) noexcept {}
-  T* allocate(std::size_t n) {
-    if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_alloc();
-    return static_cast<T*>(AllocatePointBlock(n * sizeof(T)));
-  }
-  void deallocate(T* p, std::size_t n) noexcept { FreePointBlock(p, n * sizeof(T)); }
-  template <typename U>
-  void construct(U* p) noexcept {
-    ::new (static_cast<void*>(p)) U;
-  }
-  template <typename U, typename... Args>
-  void construct(U* p, Args&&... args) {
-    ::new (static_cast<void*>(p)) U(static_cast<Args&&>(args)...);
-  }
-  template <typename U>
-  bool operator==(const PointBlockAllocator<U>&) const noexcept {
-    return true;
-  }
-};
+using PointBlockAllocator = UninitialisedAllocator<T, AllocatePointBlock, FreePointBlock, 16>;
 
 }  // namespace velmora
