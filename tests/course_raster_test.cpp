@@ -60,15 +60,17 @@ QImage Painted(const TPaths& paths, const TProjection& projection, bool intoPixe
 // fractions outside 0..1).
 TPathPt At(double north, double east) { return TPathPt{kMinLat + kSide / 2 * north, kMinLon + kSide * east}; }
 
-// Laps of a loop around the extent, each a little off the one before.
-TPaths Laps(int points, int perPath) {
+// Laps of a loop around the extent, each a little off the one before; a
+// loop of radius beyond 0.5 runs out past the surface's edges and back.
+TPaths Laps(int points, int perPath, double north = 0.4, double east = 0.45, int perLap = 997) {
   std::mt19937 random(5);
   std::uniform_real_distribution<double> jitter(-0.002, 0.002);
   TPaths paths;
   for (int i = 0; i < points; ++i) {
     if (i % perPath == 0) paths.emplace_back();
-    const double a = 6.283185307179586 * (i % 997) / 997;
-    paths.back().Points.push_back(At(0.5 + 0.4 * std::sin(a) + jitter(random), 0.5 + 0.45 * std::cos(a)));
+    const double a = 6.283185307179586 * (i % perLap) / perLap;
+    paths.back().Points.push_back(
+        At(0.5 + north * std::sin(a) + jitter(random), 0.5 + east * std::cos(a)));
   }
   return paths;
 }
@@ -199,6 +201,8 @@ INSTANTIATE_TEST_SUITE_P(
     DrawCourse, CourseRasterTable,
     ::testing::Values(CourseRasterCase{"laps of one long path", [] { return Laps(300000, 300000); }, Fitted},
                       CourseRasterCase{"laps in four paths", [] { return Laps(300000, 75001); }, Fitted},
+                      CourseRasterCase{"laps out past the edges in steps of a pixel",
+                                       [] { return Laps(300000, 300000, 0.85, 0.85, 3001); }, Fitted},
                       CourseRasterCase{"two-point paths", [] { return PairsEverywhere(150000); }, Fitted},
                       CourseRasterCase{"walk with jumps", [] { return Walk(250000, false, 0.01); }, Fitted},
                       CourseRasterCase{"walk of mostly jumps", [] { return Walk(200000, false, 0.6); }, Fitted},

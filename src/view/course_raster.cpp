@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/shares.h"
+#include "view/drawn_steps.h"
 #include "view/raster.h"
 #include "view/recent_segments.h"
 #include "view/segment_stamps.h"
@@ -26,6 +27,9 @@ constexpr int kBlock = 1024;
 // projected where they lie.
 constexpr std::size_t kCopyBelow = 64;
 constexpr std::size_t kPrefetchPaths = 16;
+// From this many points on, the steps drawn are remembered by their start
+// pixel: below it, clearing a byte for every pixel costs more than it saves.
+constexpr std::uint64_t kStepMarksFrom = std::uint64_t{1} << 16;
 
 // Where a share starts or stops: before the segment that ends at point
 // `point` of path `path`.
@@ -63,7 +67,7 @@ struct TShare {
 class TShareDrawer {
  public:
   TShareDrawer(const TRaster& raster, const TSegmentStamps& stamps, const TProjection& projection, const TPaths& paths,
-               const TPen& pen)
+               const TPen& pen, TDrawnSteps* steps)
       : raster_(raster),
         kept_(stamps.Width(pen.Width)),
         projection_(projection),
@@ -74,7 +78,8 @@ class TShareDrawer {
         x_(kBlock),
         y_(kBlock),
         where_(kBlock),
-        fresh_(kBlock) {}
+        fresh_(kBlock),
+        steps_(steps) {}
 
   void Draw(TShare& share) {
     share_ = &share;
@@ -177,7 +182,7 @@ class TShareDrawer {
     if (a == b) return;
     if (whereA == 1 && whereB == 1 && TSegmentStamps::Stampable(a, b, raster_.Width, raster_.Height)) {
       // Drawn already is drawn alike: the same pixels in the same colour.
-      if (!recent_->Seen(a, b)) {
+      if (!Drawn(a, b)) {
         if (const TStamp* stamp = kept_ ? kept_->Find(b.X - a.X, b.Y - a.Y) : nullptr) {
           TSegmentStamps::Draw(raster_, a, *stamp, pixel_);
         } else {
@@ -197,6 +202,13 @@ class TShareDrawer {
     share.left.push_back(TLeft{a, b, joinable_});
     share.untouched = false;
     joinable_ = true;
+  }
+
+  // Whether the stamp of a to b was drawn already; otherwise it counts as
+  // drawn from now on.
+  bool Drawn(TPixel a, TPixel b) {
+    if (steps_ != nullptr && TDrawnSteps::IsStep(a, b)) return steps_->Seen(a, b);
+    return recent_->Seen(a, b);
   }
 
   bool BeyondOneEdge(TPixel a, TPixel b) const {
@@ -225,12 +237,14 @@ class TShareDrawer {
   std::vector<std::int32_t> y_;
   std::vector<std::uint8_t> where_;
   std::vector<std::uint8_t> fresh_;
+  // One-pixel steps drawn by any share, or nullptr for a map of few points.
+  TDrawnSteps* steps_;
 };
 
 // The shares of the paths' points, one for every kPointsPerThread points
 // and at most one for every core.
-std::vector<TShare> Shares(const TPaths& paths) {
-  std::uint64_t total = 0;
+std::vector<TShare> Shares(const TPaths& paths, std::uint64_t& total) {
+  total = 0;
   for (const TPathRec& path : paths) total += path.Points.size();
   const unsigned cores = std::max(1u, std::min(std::thread::hardware_concurrency(), kMaxThreads));
   const auto count = static_cast<std::size_t>(
@@ -256,9 +270,13 @@ std::vector<TShare> Shares(const TPaths& paths) {
 
 void RasterCourse(TCanvas& canvas, const TRaster& raster, const TSegmentStamps& stamps, const TProjection& projection,
                   const TPaths& paths, const TPen& pen) {
-  std::vector<TShare> shares = Shares(paths);
-  RunShares(static_cast<int>(shares.size()),
-            [&](int t) { TShareDrawer(raster, stamps, projection, paths, pen).Draw(shares[static_cast<std::size_t>(t)]); });
+  std::uint64_t points = 0;
+  std::vector<TShare> shares = Shares(paths, points);
+  std::unique_ptr<TDrawnSteps> steps;
+  if (points >= kStepMarksFrom) steps = std::make_unique<TDrawnSteps>(raster.Width, raster.Height, static_cast<int>(TSegmentStamps::kNear));
+  RunShares(static_cast<int>(shares.size()), [&](int t) {
+    TShareDrawer(raster, stamps, projection, paths, pen, steps.get()).Draw(shares[static_cast<std::size_t>(t)]);
+  });
 
   // The segments left, through the line-tos in order: a polyline runs on
   // across a share's edge where nothing came between. The short ones not
