@@ -1,6 +1,7 @@
 #include "view/course_raster.h"
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <system_error>
@@ -75,6 +76,8 @@ class TShareDrawer {
         pixel_(TRaster::PixelOf(pen.Color)),
         margin_(pen.Width + 2),
         staged_(kBlock),
+        lats_(kBlock),
+        lons_(kBlock),
         x_(kBlock),
         y_(kBlock),
         where_(kBlock),
@@ -144,8 +147,15 @@ class TShareDrawer {
   // The points at[0, n) projected, and the segment ending at each point
   // that does not start a path.
   void Walk(const TPathPt* at, int n) {
-    projection_.ProjectStoredBlockNarrow(reinterpret_cast<const std::uint8_t*>(&at->Lat),
-                                         reinterpret_cast<const std::uint8_t*>(&at->Lon), sizeof(TPathPt), n,
+    // Each coordinate in a column of its own, slots 16 bytes apart as the
+    // run store keeps them: the projection's widest path takes only those.
+    // Copied as bytes, so even a signalling NaN stays as it was.
+    for (int i = 0; i < n; ++i) {
+      std::memcpy(&lats_[static_cast<std::size_t>(i)], &at[i].Lat, sizeof(Extended));
+      std::memcpy(&lons_[static_cast<std::size_t>(i)], &at[i].Lon, sizeof(Extended));
+    }
+    projection_.ProjectStoredBlockNarrow(reinterpret_cast<const std::uint8_t*>(lats_.data()),
+                                         reinterpret_cast<const std::uint8_t*>(lons_.data()), sizeof(Extended), n,
                                          x_.data(), y_.data(), where_.data());
     if (fresh_[0]) Event();
     for (int i = 1; i < n; ++i) {
@@ -232,6 +242,9 @@ class TShareDrawer {
   // Short paths' points copied side by side, and which of them start a path.
   std::vector<TPathPt> staged_;
   int staged_count_ = 0;
+  // The block's coordinates as the projection reads them.
+  std::vector<Extended> lats_;
+  std::vector<Extended> lons_;
   // A block's pixels as ProjectStoredBlockNarrow gives them.
   std::vector<std::int32_t> x_;
   std::vector<std::int32_t> y_;
