@@ -1,6 +1,7 @@
 #include "view/course_raster.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -28,6 +29,8 @@ constexpr int kBlock = 1024;
 // projected where they lie.
 constexpr std::size_t kCopyBelow = 64;
 constexpr std::size_t kPrefetchPaths = 16;
+// The bytes of a coordinate's slot in the columns the projection reads.
+constexpr std::size_t kSlot = sizeof(Extended);
 // From this many points on, the steps drawn are remembered by their start
 // pixel: below it, clearing a byte for every pixel costs more than it saves.
 constexpr std::uint64_t kStepMarksFrom = std::uint64_t{1} << 16;
@@ -75,9 +78,8 @@ class TShareDrawer {
         paths_(paths),
         pixel_(TRaster::PixelOf(pen.Color)),
         margin_(pen.Width + 2),
-        staged_(kBlock),
-        lats_(kBlock),
-        lons_(kBlock),
+        lats_(kBlock * kSlot),
+        lons_(kBlock * kSlot),
         x_(kBlock),
         y_(kBlock),
         where_(kBlock),
@@ -105,7 +107,7 @@ class TShareDrawer {
         Event();
       } else if (count < kCopyBelow) {
         if (count > static_cast<std::size_t>(kBlock - staged_count_)) Flush();
-        std::copy_n(points.data() + first, count, staged_.data() + staged_count_);
+        Stage(points.data() + first, count, staged_count_);
         fresh_[static_cast<std::size_t>(staged_count_)] = fresh ? 1 : 0;
         std::fill_n(fresh_.data() + staged_count_ + 1, count - 1, 0);
         staged_count_ += static_cast<int>(count);
@@ -128,8 +130,21 @@ class TShareDrawer {
 
   void Flush() {
     if (staged_count_ == 0) return;
-    Walk(staged_.data(), staged_count_);
+    Walk(staged_count_);
     staged_count_ = 0;
+  }
+
+  // Copies count points into the columns from slot at on: each coordinate
+  // in a column of its own, slots 16 bytes apart as the run store keeps
+  // them, which the projection's widest path takes. Copied as bytes, so
+  // even a signalling NaN stays as it was.
+  void Stage(const TPathPt* points, std::size_t count, int at) {
+    std::byte* lat = lats_.data() + static_cast<std::size_t>(at) * kSlot;
+    std::byte* lon = lons_.data() + static_cast<std::size_t>(at) * kSlot;
+    for (std::size_t i = 0; i < count; ++i) {
+      std::memcpy(lat + i * kSlot, &points[i].Lat, kSlot);
+      std::memcpy(lon + i * kSlot, &points[i].Lon, kSlot);
+    }
   }
 
   // A long run of one path's points, in blocks that overlap by a point.
@@ -138,48 +153,44 @@ class TShareDrawer {
       const int m = static_cast<int>(std::min<std::size_t>(kBlock, count - from));
       std::fill_n(fresh_.data(), m, 0);
       fresh_[0] = fresh && from == 0 ? 1 : 0;
-      Walk(at + from, m);
+      Stage(at + from, static_cast<std::size_t>(m), 0);
+      Walk(m);
       if (from + static_cast<std::size_t>(m) == count) return;
       from += static_cast<std::size_t>(m - 1);
     }
   }
 
-  // The points at[0, n) projected, and the segment ending at each point
-  // that does not start a path.
-  void Walk(const TPathPt* at, int n) {
-    // Each coordinate in a column of its own, slots 16 bytes apart as the
-    // run store keeps them: the projection's widest path takes only those.
-    // Copied as bytes, so even a signalling NaN stays as it was.
-    for (int i = 0; i < n; ++i) {
-      std::memcpy(&lats_[static_cast<std::size_t>(i)], &at[i].Lat, sizeof(Extended));
-      std::memcpy(&lons_[static_cast<std::size_t>(i)], &at[i].Lon, sizeof(Extended));
-    }
-    projection_.ProjectStoredBlockNarrow(reinterpret_cast<const std::uint8_t*>(lats_.data()),
-                                         reinterpret_cast<const std::uint8_t*>(lons_.data()), sizeof(Extended), n,
-                                         x_.data(), y_.data(), where_.data());
+  // The staged points [0, n) projected, and the segment ending at each
+  // point that does not start a path.
+  void Walk(int n) {
+    projection_.ProjectStoredBlockNarrow(Lat(0), Lon(0), kSlot, n, x_.data(), y_.data(), where_.data());
     if (fresh_[0]) Event();
     for (int i = 1; i < n; ++i) {
       if (fresh_[static_cast<std::size_t>(i)]) {
         Event();
       } else {
-        Segment(at, i);
+        Segment(i);
       }
     }
   }
 
   // The pixel of point i as the projection gives it, also where it lies
   // beyond 32 bits.
-  TPixel Pixel(const TPathPt* at, int i) const {
+  TPixel Pixel(int i) const {
     const auto k = static_cast<std::size_t>(i);
     TPixel pixel{x_[k], y_[k]};
-    if (where_[k] == 2) {
-      projection_.ProjectStored(reinterpret_cast<const std::uint8_t*>(&at[i].Lat),
-                                reinterpret_cast<const std::uint8_t*>(&at[i].Lon), pixel);
-    }
+    if (where_[k] == 2) projection_.ProjectStored(Lat(i), Lon(i), pixel);
     return pixel;
   }
 
-  void Segment(const TPathPt* at, int j) {
+  const std::uint8_t* Lat(int i) const {
+    return reinterpret_cast<const std::uint8_t*>(lats_.data()) + static_cast<std::size_t>(i) * kSlot;
+  }
+  const std::uint8_t* Lon(int i) const {
+    return reinterpret_cast<const std::uint8_t*>(lons_.data()) + static_cast<std::size_t>(i) * kSlot;
+  }
+
+  void Segment(int j) {
     const auto k = static_cast<std::size_t>(j);
     const std::uint8_t whereA = where_[k - 1];
     const std::uint8_t whereB = where_[k];
@@ -187,8 +198,8 @@ class TShareDrawer {
       Event();  // the pen lifts over a point without a pixel
       return;
     }
-    const TPixel a = Pixel(at, j - 1);
-    const TPixel b = Pixel(at, j);
+    const TPixel a = Pixel(j - 1);
+    const TPixel b = Pixel(j);
     if (a == b) return;
     if (whereA == 1 && whereB == 1 && TSegmentStamps::Stampable(a, b, raster_.Width, raster_.Height)) {
       // Drawn already is drawn alike: the same pixels in the same colour.
@@ -239,16 +250,16 @@ class TShareDrawer {
   // Room for every distinct short segment of a dense map on a large
   // surface: laps retrace one another thousands of segments apart.
   std::unique_ptr<TRecentSegmentsOf<16>> recent_ = std::make_unique<TRecentSegmentsOf<16>>();
-  // Short paths' points copied side by side, and which of them start a path.
-  std::vector<TPathPt> staged_;
+  // The block's points as the projection reads them: short paths copied
+  // side by side, or a run of a long one.
+  std::vector<std::byte> lats_;
+  std::vector<std::byte> lons_;
   int staged_count_ = 0;
-  // The block's coordinates as the projection reads them.
-  std::vector<Extended> lats_;
-  std::vector<Extended> lons_;
   // A block's pixels as ProjectStoredBlockNarrow gives them.
   std::vector<std::int32_t> x_;
   std::vector<std::int32_t> y_;
   std::vector<std::uint8_t> where_;
+  // Which of the block's points start a path.
   std::vector<std::uint8_t> fresh_;
   // One-pixel steps drawn by any share, or nullptr for a map of few points.
   TDrawnSteps* steps_;
