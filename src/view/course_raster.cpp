@@ -276,13 +276,16 @@ std::vector<TShare> Shares(const TPaths& paths, std::uint64_t& total) {
   std::vector<TShare> shares(count);
   std::size_t t = 1;
   std::uint64_t before = 0;  // points of the paths before p
+  // Where share t starts, in points: divided once a share, not once a path.
+  std::uint64_t start = total * t / count;
   for (std::size_t p = 0; p < paths.size() && t < count; ++p) {
     const std::uint64_t size = paths[p].Points.size();
-    while (t < count && total * t / count < before + size) {
-      const TPlace at{p, static_cast<std::size_t>(total * t / count - before)};
+    while (t < count && start < before + size) {
+      const TPlace at{p, static_cast<std::size_t>(start - before)};
       shares[t - 1].end = at;
       shares[t].begin = at;
       ++t;
+      start = total * t / count;
     }
     before += size;
   }
