@@ -36,6 +36,13 @@ struct TRaster {
   void Plot(std::ptrdiff_t offset, std::uint32_t pixel) const {
     std::atomic_ref<std::uint32_t>(Bits[offset]).store(pixel, std::memory_order_relaxed);
   }
+  // The same, written only where the pixel differs: a run that goes round a
+  // circuit plots the same pixels lap after lap, and a line that is only
+  // read stays shared between the cores instead of bouncing between them.
+  void PlotOnce(std::ptrdiff_t offset, std::uint32_t pixel) const {
+    std::atomic_ref<std::uint32_t> at(Bits[offset]);
+    if (at.load(std::memory_order_relaxed) != pixel) at.store(pixel, std::memory_order_relaxed);
+  }
 };
 
 // The pixels of a one-pixel line from `from` to `to`: `from` is drawn and
