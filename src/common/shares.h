@@ -27,13 +27,26 @@ inline std::int64_t ShareBegin(std::int64_t count, int shares, int s) {
   return static_cast<std::int64_t>(static_cast<__int128>(count) * s / shares);
 }
 
+namespace detail {
+
+// Runs call(context, s) for s = 1 .. shares - 1 on the kept worker threads
+// while the caller runs share 0, and returns true when all are done; false,
+// having run nothing, when the workers are busy with another caller (or a
+// share of one), cannot be had, or belong to the process this one was
+// forked from. Starting a thread costs about a tenth of a millisecond, as
+// much as a repaint's worth of work on a short run; a kept one is woken.
+bool RunOnWorkers(int shares, void (*call)(void*, int), void* context);
+
+}  // namespace detail
+
 // Calls part(s) for every share s < shares, share 0 on this thread and the
-// others each on a thread of its own (or here, where no thread is to be
-// had), and returns when all are done. The first share's exception, in
-// share order, is raised again here.
+// others each on a thread of its own (kept workers, or threads started for
+// this call, or here, where no thread is to be had), and returns when all
+// are done. The first share's exception, in share order, is raised again
+// here.
 template <typename Part>
 void RunShares(int shares, Part&& part) {
-  std::vector<std::exception_ptr> failed(static_cast<std::size_t>(shares));
+  std::vector<std::exception_ptr> failed(static_cast<std::size_t>(std::max(shares, 1)));
   auto run = [&](int s) {
     try {
       part(s);
@@ -41,17 +54,21 @@ void RunShares(int shares, Part&& part) {
       failed[static_cast<std::size_t>(s)] = std::current_exception();
     }
   };
-  std::vector<std::thread> helpers;
-  helpers.reserve(static_cast<std::size_t>(std::max(shares - 1, 0)));
-  int started = 1;
-  try {
-    for (; started < shares; ++started) helpers.emplace_back(run, started);
-  } catch (const std::system_error&) {
-    // No thread to be had: the rest run here.
+  auto call = [](void* context, int s) { (*static_cast<decltype(run)*>(context))(s); };
+  if (shares > 1 && detail::RunOnWorkers(shares, call, &run)) {
+  } else {
+    std::vector<std::thread> helpers;
+    helpers.reserve(static_cast<std::size_t>(std::max(shares - 1, 0)));
+    int started = 1;
+    try {
+      for (; started < shares; ++started) helpers.emplace_back(run, started);
+    } catch (const std::system_error&) {
+      // No thread to be had: the rest run here.
+    }
+    run(0);
+    for (int s = started; s < shares; ++s) run(s);
+    for (std::thread& helper : helpers) helper.join();
   }
-  run(0);
-  for (int s = started; s < shares; ++s) run(s);
-  for (std::thread& helper : helpers) helper.join();
   for (const std::exception_ptr& e : failed) {
     if (e) std::rethrow_exception(e);
   }

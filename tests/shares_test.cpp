@@ -1,0 +1,87 @@
+// The share runner: every share of every call runs exactly once, on kept
+// threads where they are free and on threads of its own where they are not
+// (a share that itself runs shares, a second caller at the same time, a
+// process forked after the threads were kept), and a share's exception
+// comes back to the caller.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/shares.h"
+#include "test_files.h"
+
+namespace velmora {
+namespace {
+
+// Runs `shares` shares and returns how often each ran.
+std::vector<int> RunCounted(int shares) {
+  std::vector<std::atomic<int>> runs(static_cast<std::size_t>(shares));
+  RunShares(shares, [&](int s) { runs[static_cast<std::size_t>(s)].fetch_add(1); });
+  std::vector<int> counts;
+  for (const auto& r : runs) counts.push_back(r.load());
+  return counts;
+}
+
+std::vector<int> Ones(int n) { return std::vector<int>(static_cast<std::size_t>(n), 1); }
+
+TEST(Shares, EveryShareOfEveryCallRunsOnce) {
+  // Counts going up and down: kept threads without a share in one call
+  // must take the right one in the next.
+  for (int round = 0; round < 300; ++round) {
+    const int shares = 1 + (round * 5) % 8;
+    ASSERT_EQ(RunCounted(shares), Ones(shares)) << "round " << round;
+  }
+}
+
+TEST(Shares, AShareMayRunSharesItself) {
+  std::vector<std::vector<int>> inner(3);
+  RunShares(3, [&](int s) { inner[static_cast<std::size_t>(s)] = RunCounted(4); });
+  for (const auto& counts : inner) EXPECT_EQ(counts, Ones(4));
+}
+
+TEST(Shares, TwoCallersAtOnce) {
+  std::vector<int> other;
+  std::thread second([&] {
+    for (int round = 0; round < 200; ++round) {
+      other = RunCounted(3);
+      if (other != Ones(3)) return;
+    }
+  });
+  for (int round = 0; round < 200; ++round) ASSERT_EQ(RunCounted(2), Ones(2)) << "round " << round;
+  second.join();
+  EXPECT_EQ(other, Ones(3));
+}
+
+TEST(Shares, TheFirstFailingShareIsRaisedAndTheRunnerStillWorks) {
+  std::vector<std::atomic<int>> runs(4);
+  try {
+    RunShares(4, [&](int s) {
+      runs[static_cast<std::size_t>(s)].fetch_add(1);
+      if (s >= 2) throw std::runtime_error("share " + std::to_string(s));
+    });
+    FAIL() << "no exception";
+  } catch (const std::runtime_error& e) {
+    EXPECT_STREQ(e.what(), "share 2");
+  }
+  for (const auto& r : runs) EXPECT_EQ(r.load(), 1);
+  EXPECT_EQ(RunCounted(4), Ones(4));
+}
+
+TEST(Shares, AForkedChildRunsItsOwnShares) {
+  // The parent's kept threads do not exist in the child.
+  ASSERT_EQ(RunCounted(2), Ones(2));
+  const std::string out = testing::RunInChild([] {
+    alarm(20);
+    return RunCounted(3) == Ones(3) ? std::string("ran") : std::string("miscounted");
+  });
+  EXPECT_EQ(out, "ran");
+}
+
+}  // namespace
+}  // namespace velmora
