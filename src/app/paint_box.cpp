@@ -11,12 +11,22 @@ TPaintBox::TPaintBox(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-velmora::TCanvas* TPaintBox::Canvas() const { return canvas_; }
+velmora::TCanvas* TPaintBox::Canvas() {
+  // Whitened at the first draw, not before: a paint that puts the kept
+  // layers back covers every pixel with them.
+  if (canvas_) WhitenIfBlank();
+  return canvas_;
+}
+
+void TPaintBox::WhitenIfBlank() {
+  if (blank_) surface_.fill(Qt::white);
+  blank_ = false;
+}
 
 void TPaintBox::paintEvent(QPaintEvent*) {
   if (surface_.size() != size()) surface_ = QImage(size(), QImage::Format_RGB32);
   if (surface_.isNull()) return;
-  surface_.fill(Qt::white);
+  blank_ = true;
   if (OnPaint) {
     TImageCanvas canvas(surface_, font());
     canvas_ = &canvas;
@@ -29,6 +39,7 @@ void TPaintBox::paintEvent(QPaintEvent*) {
     }
     canvas_ = nullptr;
   }
+  WhitenIfBlank();
   QPainter painter(this);
   painter.drawImage(rect(), surface_);
 }
@@ -36,11 +47,13 @@ void TPaintBox::paintEvent(QPaintEvent*) {
 bool TPaintBox::RestoreLayers(const velmora::TLayerKey& key) {
   if (!layersKey_ || !(*layersKey_ == key) || layers_.size() != surface_.size()) return false;
   std::memcpy(surface_.bits(), layers_.constBits(), static_cast<std::size_t>(surface_.sizeInBytes()));
+  blank_ = false;
   return true;
 }
 
 void TPaintBox::KeepLayers(const velmora::TLayerKey& key) {
   if (canvas_) canvas_->Flush();
+  WhitenIfBlank();
   if (layers_.size() != surface_.size()) layers_ = QImage(surface_.size(), QImage::Format_RGB32);
   std::memcpy(layers_.bits(), surface_.constBits(), static_cast<std::size_t>(surface_.sizeInBytes()));
   layersKey_ = key;

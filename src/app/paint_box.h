@@ -24,7 +24,7 @@ class TPaintBox : public QWidget {
   std::function<void()> OnPaint;
 
   // The canvas of the paint under way; null outside a paint.
-  velmora::TCanvas* Canvas() const;
+  velmora::TCanvas* Canvas();
 
   // During a paint: puts the layers kept under this key back on the
   // surface and says so; false, leaving the surface blank, when none are
@@ -39,8 +39,13 @@ class TPaintBox : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  void WhitenIfBlank();
+
   QImage surface_;
   QImage layers_;
   std::optional<velmora::TLayerKey> layersKey_;
   TImageCanvas* canvas_ = nullptr;
+  // During a paint: the surface still holds the last picture and is to be
+  // white before anything is drawn on it.
+  bool blank_ = false;
 };
