@@ -1,8 +1,9 @@
 // ProjectStoredBlockNarrow on processors with AVX-512, for slots 16 bytes
 // apart as the run store keeps them: eight fixes a register, their slots
 // loaded four to a load. The same double operations in the same order as
-// TAxis::TruncStored and Finish, so every settled answer is ProjectRecord's;
-// a fix the group cannot settle takes the single-fix path.
+// TAxis::TruncStored and Finish, with Finish's error bound taken at its
+// largest, so every settled answer is ProjectRecord's; a fix the group
+// cannot settle takes the single-fix path.
 #include <immintrin.h>
 
 #include <algorithm>
@@ -32,17 +33,20 @@ struct TAxis8 {
   __m512i MinSignificand;
   __m512i MinSignExponent;
   __m512d Scale;
-  __m512d Tiny;
+  __m512d Error;
   __m512d Upper;
   __m512d Lower;
 };
 
 VELMORA_AVX512 inline TAxis8 Axis8(std::uint64_t minSignificand, std::uint16_t minSignExponent, double scale,
                                    double tiny, double limit) {
+  // The single-fix bound |v| 2^-50 + tiny at its largest: every lane that
+  // settles has |v| below limit. Looser by a few millionths of a pixel,
+  // it saves three operations a register.
   return TAxis8{_mm512_set1_epi64(static_cast<long long>(minSignificand)),
                 _mm512_set1_epi64(minSignExponent),
                 _mm512_set1_pd(scale),
-                _mm512_set1_pd(tiny),
+                _mm512_set1_pd(limit * 0x1p-50 + tiny),
                 _mm512_set1_pd(limit),
                 _mm512_set1_pd(-limit)};
 }
@@ -62,9 +66,8 @@ VELMORA_AVX512 inline __mmask8 Trunc8(const TAxis8& axis, const std::uint8_t* p,
   // conversion rounds it.
   const __m512d v =
       _mm512_mul_pd(_mm512_cvtepi64_pd(_mm512_sub_epi64(significands, axis.MinSignificand)), axis.Scale);
-  const __m512d e = _mm512_add_pd(_mm512_mul_pd(_mm512_abs_pd(v), _mm512_set1_pd(0x1p-50)), axis.Tiny);
-  const __m512d lo = _mm512_sub_pd(v, e);
-  const __m512d hi = _mm512_add_pd(v, e);
+  const __m512d lo = _mm512_sub_pd(v, axis.Error);
+  const __m512d hi = _mm512_add_pd(v, axis.Error);
   // False for NaN.
   const __mmask8 inside =
       _mm512_cmp_pd_mask(lo, axis.Lower, _CMP_GT_OQ) & _mm512_cmp_pd_mask(hi, axis.Upper, _CMP_LT_OQ);
