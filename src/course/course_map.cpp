@@ -141,9 +141,11 @@ TCounts Count(std::string_view text) {
 }
 
 // The second pass over the lines of [from.offset, stop): each path that
-// opens there is given its points' room, and each point line's values are
-// put in their place.
-void Fill(std::string_view text, const TResume& from, std::size_t stop, TPathRec* paths) {
+// opens there is given its count and its points' room (on this thread, so
+// the shares carve their slabs side by side), and each point line's values
+// are put in their place.
+void Fill(std::string_view text, const TResume& from, std::size_t stop, const std::uint64_t* perPath,
+          TPathRec* paths) {
   const char* p = text.data() + from.offset;
   const char* const end = text.data() + stop;
   const char* const textEnd = text.data() + text.size();
@@ -168,9 +170,12 @@ void Fill(std::string_view text, const TResume& from, std::size_t stop, TPathRec
     if (!inside) {
       if (line == "<path>") {
         TPathRec& opened = paths[path];
-        // A path begun in another share has its room already.
-        if (opened.Points.size() != static_cast<std::size_t>(opened.Count)) {
-          opened.Points.resize(static_cast<std::size_t>(opened.Count));
+        const auto size = static_cast<std::size_t>(perPath[path]);
+        // A path that runs on into another share, and a large one, has its
+        // count and room already.
+        if (opened.Points.size() != size) {
+          opened.Points.resize(size);
+          opened.Count = static_cast<std::int64_t>(size);
         }
         points = opened.Points.data();
         point = 0;
@@ -223,12 +228,16 @@ void ParseCourseMap(std::string_view text, TPaths& paths) {
     const std::size_t first = paths.size();
     paths.resize(first + static_cast<std::size_t>(pathTotal));
     TPathRec* added = paths.data() + first;
-    // Paths of few points are given their room here, on this thread: made
-    // on the helpers, their many small blocks took about twice as long,
-    // most of it page faults in the helpers' own malloc arenas.
+    // Paths too large for the slabs and below a huge page are given their
+    // room here, on this thread: made on the helpers, such blocks took about
+    // twice as long, most of it page faults in the helpers' own malloc
+    // arenas. Slab blocks are carved by the share that fills them.
     for (std::size_t i = 0; i < pathTotal; ++i) {
-      added[i].Count = static_cast<std::int64_t>(counts.perPath[i]);
-      if (counts.perPath[i] * sizeof(TPathPt) < kHugePageBytes) added[i].Points.resize(counts.perPath[i]);
+      const std::uint64_t bytes = counts.perPath[i] * sizeof(TPathPt);
+      if (bytes > kLargestSlabBlock && bytes < kHugePageBytes) {
+        added[i].Points.resize(counts.perPath[i]);
+        added[i].Count = static_cast<std::int64_t>(counts.perPath[i]);
+      }
     }
     // The shares run on threads of their own, each filling the paths that
     // open in it; a path that runs on into the next share is given its room
@@ -236,11 +245,14 @@ void ParseCourseMap(std::string_view text, TPaths& paths) {
     const std::vector<TResume> starts = Shares(counts);
     for (std::size_t t = 1; t < starts.size(); ++t) {
       TPathRec& path = added[starts[t].path];
-      path.Points.resize(static_cast<std::size_t>(path.Count));
+      path.Points.resize(counts.perPath[starts[t].path]);
+      path.Count = static_cast<std::int64_t>(counts.perPath[starts[t].path]);
     }
     auto stopOf = [&](std::size_t t) { return t + 1 < starts.size() ? starts[t + 1].offset : text.size(); };
-    RunShares(static_cast<int>(starts.size()),
-              [&](int t) { Fill(text, starts[static_cast<std::size_t>(t)], stopOf(static_cast<std::size_t>(t)), added); });
+    RunShares(static_cast<int>(starts.size()), [&](int t) {
+      const auto share = static_cast<std::size_t>(t);
+      Fill(text, starts[share], stopOf(share), counts.perPath.data(), added);
+    });
   } catch (const std::bad_alloc&) {
     throw OutOfMemoryError();
   } catch (const std::length_error&) {
