@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <thread>
 #include <vector>
@@ -67,10 +68,32 @@ INSTANTIATE_TEST_SUITE_P(PointSlabs, PointBlockSizes,
                                            SizeCase{"just over", kLargestSlabBlock + 1}),
                          testing::RowName<SizeCase>);
 
+// How blocks are freed: one at a time, or in a batch that gives back the
+// blocks of a slab in one step.
+struct FreeCase {
+  const char* name;
+  bool batched;
+};
+
+class PointBlockFrees : public ::testing::TestWithParam<FreeCase> {};
+
+INSTANTIATE_TEST_SUITE_P(PointSlabs, PointBlockFrees,
+                         ::testing::Values(FreeCase{"one at a time", false}, FreeCase{"in a batch", true}),
+                         testing::RowName<FreeCase>);
+
+void FreeAll(const std::vector<TBlock>& blocks, std::size_t count, bool batched) {
+  std::optional<TPointBlockBatch> batch;
+  if (batched) batch.emplace();
+  for (std::size_t i = 0; i < count; ++i) FreePointBlock(blocks[i].at, blocks[i].bytes);
+}
+
 // Blocks freed on another thread while their slab is still being carved,
 // and slabs given back and taken again: the blocks still alive keep their
-// bytes throughout.
-TEST(PointSlabs, BlocksFreedElsewhereLeaveTheLiveOnesAlone) {
+// bytes throughout. Freed in a batch, every other block belongs to a slab
+// that stays alive, so a slab given back too early is carved again over
+// live blocks.
+TEST_P(PointBlockFrees, BlocksFreedElsewhereLeaveTheLiveOnesAlone) {
+  const bool batched = GetParam().batched;
   std::mt19937 random(21);
   std::uniform_int_distribution<std::size_t> size(1, 300);
   std::vector<TBlock> alive;
@@ -80,12 +103,10 @@ TEST(PointSlabs, BlocksFreedElsewhereLeaveTheLiveOnesAlone) {
     // Every other block goes on another thread; the rest stay alive.
     std::vector<TBlock> gone;
     for (std::size_t i = 0; i < made.size(); ++i) (i % 2 == 0 ? gone : alive).push_back(made[i]);
-    std::thread([&gone] {
-      for (const TBlock& block : gone) FreePointBlock(block.at, block.bytes);
-    }).join();
+    std::thread([&gone, batched] { FreeAll(gone, gone.size(), batched); }).join();
     // Of the older live blocks, some go too, so whole slabs come free.
     if (round % 2 == 1) {
-      for (std::size_t i = 0; i < alive.size() / 2; ++i) FreePointBlock(alive[i].at, alive[i].bytes);
+      FreeAll(alive, alive.size() / 2, batched);
       alive.erase(alive.begin(), alive.begin() + static_cast<std::ptrdiff_t>(alive.size() / 2));
     }
   }
@@ -104,7 +125,7 @@ std::uint64_t ResidentBytes() {
 
 // A slab whose blocks were all freed is given back: 4 GiB made and freed
 // in rounds of 32 MiB, on threads that end, stays about one round's size.
-TEST(PointSlabs, SlabsOfFreedBlocksAreGivenBack) {
+TEST_P(PointBlockFrees, SlabsOfFreedBlocksAreGivenBack) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "under the address sanitizer every block is a heap block, which it holds back after the free";
 #endif
@@ -124,7 +145,16 @@ TEST(PointSlabs, SlabsOfFreedBlocksAreGivenBack) {
     } else {
       make();
     }
-    for (void* block : blocks) FreePointBlock(block, 1024);
+    {
+      // Freed in the order made, or with two slabs' blocks in turn.
+      std::optional<TPointBlockBatch> batch;
+      if (GetParam().batched) batch.emplace();
+      const std::size_t half = blocks.size() / 2;
+      for (std::size_t i = 0; i < half; ++i) {
+        FreePointBlock(blocks[GetParam().batched ? i : 2 * i], 1024);
+        FreePointBlock(blocks[GetParam().batched ? half + i : 2 * i + 1], 1024);
+      }
+    }
     most = std::max(most, ResidentBytes());
   }
   EXPECT_LT(most - before, std::uint64_t{256} << 20);

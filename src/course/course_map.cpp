@@ -277,7 +277,7 @@ bool LoadCourseMap(const std::string& path, TPaths& paths, std::int64_t& pathCou
   // Swapped for something else since the look: as if no file were there.
   if (fd == kNotAFile) return false;
   const int openErrno = errno;
-  TPaths().swap(paths);
+  ReleasePaths(paths);
   pathCount = 0;
   if (fd < 0) throw CannotOpenError(path, openErrno);
   try {
@@ -290,7 +290,7 @@ bool LoadCourseMap(const std::string& path, TPaths& paths, std::int64_t& pathCou
   } catch (...) {
     // Nothing of a map that failed part-way stays, to be drawn or to hold
     // its memory.
-    TPaths().swap(paths);
+    ReleasePaths(paths);
     throw;
   }
   pathCount = static_cast<std::int64_t>(paths.size());

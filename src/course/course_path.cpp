@@ -6,6 +6,11 @@
 
 namespace velmora {
 
+void ReleasePaths(TPaths& paths) noexcept {
+  TPointBlockBatch batch;
+  TPaths().swap(paths);
+}
+
 TCourseMap::TCourseMap() : revision_(NewRevision()) {}
 
 TCourseMap::TCourseMap(TCourseMap&& other) noexcept
@@ -15,6 +20,7 @@ TCourseMap::TCourseMap(TCourseMap&& other) noexcept
 
 TCourseMap& TCourseMap::operator=(TCourseMap&& other) noexcept {
   if (this != &other) {
+    ReleasePaths(paths_);
     paths_ = std::move(other.paths_);
     other.paths_.clear();
     revision_ = std::exchange(other.revision_, NewRevision());
@@ -23,6 +29,7 @@ TCourseMap& TCourseMap::operator=(TCourseMap&& other) noexcept {
 }
 
 TCourseMap& TCourseMap::operator=(TPaths paths) {
+  ReleasePaths(Edit());
   Edit() = std::move(paths);
   return *this;
 }

@@ -30,6 +30,10 @@ struct TPathRec {
 
 using TPaths = std::vector<TPathRec, RunBufferAllocator<TPathRec>>;
 
+// Empties paths and gives back all their memory, the point blocks of one
+// slab in a single step.
+void ReleasePaths(TPaths& paths) noexcept;
+
 // The course map on show, with a revision that every change made through
 // it renews: a paint tells an unchanged map by the revision alone, without
 // reading a million points. Reads go through the const side; the non-const

@@ -116,6 +116,25 @@ class TCarver {
 
 thread_local TCarver carver;
 
+// This thread's batch of frees: how deep batches are nested, and the slab
+// whose blocks are being counted.
+struct TBatch {
+  int depth = 0;
+  TSlabHead* head = nullptr;
+  std::int64_t blocks = 0;
+};
+thread_local TBatch batch;
+
+void GiveBack(TSlabHead* head, std::int64_t blocks) noexcept {
+  if (head->live.fetch_sub(blocks, std::memory_order_acq_rel) == blocks) ReleaseSlab(head);
+}
+
+void FlushBatch() noexcept {
+  if (batch.head != nullptr) GiveBack(batch.head, batch.blocks);
+  batch.head = nullptr;
+  batch.blocks = 0;
+}
+
 }  // namespace
 
 void* AllocatePointBlock(std::size_t bytes) {
@@ -131,7 +150,21 @@ void FreePointBlock(void* block, std::size_t bytes) noexcept {
     return;
   }
   TSlabHead* head = HeadOf(block);
-  if (head->live.fetch_sub(1, std::memory_order_acq_rel) == 1) ReleaseSlab(head);
+  if (batch.depth == 0) {
+    GiveBack(head, 1);
+    return;
+  }
+  if (head != batch.head) {
+    FlushBatch();
+    batch.head = head;
+  }
+  ++batch.blocks;
+}
+
+TPointBlockBatch::TPointBlockBatch() noexcept { ++batch.depth; }
+
+TPointBlockBatch::~TPointBlockBatch() {
+  if (--batch.depth == 0) FlushBatch();
 }
 
 }  // namespace velmora

@@ -23,6 +23,18 @@ void* AllocatePointBlock(std::size_t bytes);
 // nullptr is ignored.
 void FreePointBlock(void* block, std::size_t bytes) noexcept;
 
+// While one lives, FreePointBlock on this thread counts the blocks it is
+// given by slab and gives back each run of blocks of one slab in a single
+// step, not one atomic operation a block: a map of half a million short
+// paths is freed that much faster. What is counted is given back at its end.
+class TPointBlockBatch {
+ public:
+  TPointBlockBatch() noexcept;
+  ~TPointBlockBatch();
+  TPointBlockBatch(const TPointBlockBatch&) = delete;
+  TPointBlockBatch& operator=(const TPointBlockBatch&) = delete;
+};
+
 // Point blocks as a container's memory, left uninitialised.
 template <typename T>
 using PointBlockAllocator = UninitialisedAllocator<T, AllocatePointBlock, FreePointBlock, 16>;
