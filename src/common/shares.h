@@ -55,8 +55,8 @@ void RunShares(int shares, Part&& part) {
     }
   };
   auto call = [](void* context, int s) { (*static_cast<decltype(run)*>(context))(s); };
-  if (shares > 1 && detail::RunOnWorkers(shares, call, &run)) {
-  } else {
+  // The kept workers where they answer; otherwise threads for this call.
+  if (shares <= 1 || !detail::RunOnWorkers(shares, call, &run)) {
     std::vector<std::thread> helpers;
     helpers.reserve(static_cast<std::size_t>(std::max(shares - 1, 0)));
     int started = 1;
