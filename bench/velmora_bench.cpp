@@ -470,17 +470,25 @@ void BM_FirstPaint(benchmark::State& state) {
 
   QImage image(box->size(), QImage::Format_RGB32);
   double pixelsSeconds = 0;
+  double cpu = 0;
   PairTimer timer;
   testing::PaintCounter counter(box);
+  auto paint = [&] {
+    const double cpuStart = ProcessCpuSeconds();
+    box->repaint();
+    cpu += ProcessCpuSeconds() - cpuStart;
+  };
   for (auto _ : state) {
     timer.Run(
-        state, [&] { box->repaint(); }, [&] { floor.Run(image); }, [&] { box->ForgetLayers(); });
+        state, paint, [&] { floor.Run(image); }, [&] { box->ForgetLayers(); });
     auto pixels = [&] { floor.WritePixels(image); };
     pixelsSeconds += PairTimer::Time(pixels);
   }
   if (counter.paints != static_cast<int>(state.iterations())) state.SkipWithError("the window did not repaint");
   state.counters["segments"] = static_cast<double>(segments);
   state.counters["pixels_ms"] = pixelsSeconds / static_cast<double>(state.iterations()) * 1e3;
+  // On a shared machine the wall time includes waiting for a core.
+  state.counters["cpu_ms"] = cpu / static_cast<double>(state.iterations()) * 1e3;
   timer.Report(state, kFirstPaintLimit);
 }
 
