@@ -145,7 +145,17 @@ TEST_P(PointBlockFrees, SlabsOfFreedBlocksAreGivenBack) {
     } else {
       make();
     }
-    {
+    if (GetParam().batched && round % 2 == 1) {
+      // Batches of a few hundred blocks, each on a thread that ends with
+      // it: what a batch counted last must be given back at its end.
+      constexpr std::size_t kChunk = 700;
+      for (std::size_t from = 0; from < blocks.size(); from += kChunk) {
+        std::thread([&blocks, from] {
+          TPointBlockBatch batch;
+          for (std::size_t i = from; i < std::min(from + kChunk, blocks.size()); ++i) FreePointBlock(blocks[i], 1024);
+        }).join();
+      }
+    } else {
       // Freed in the order made, or with two slabs' blocks in turn.
       std::optional<TPointBlockBatch> batch;
       if (GetParam().batched) batch.emplace();
