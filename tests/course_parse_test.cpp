@@ -15,6 +15,8 @@
 namespace velmora::testing {
 namespace {
 
+using namespace std::string_literals;
+
 // A point as the reader must give it, from an independent split of the
 // line: fields end at commas, the first two are read by StrToFloatZero.
 struct Expected {
@@ -133,6 +135,35 @@ std::vector<std::string> LinesOf(const std::string& text) {
   return lines;
 }
 
+// The paths a line-by-line reading of text gives (up to its first NUL),
+// against paths from index first on.
+void ExpectPathsOf(const std::string& text, const TPaths& paths, std::size_t first) {
+  std::vector<std::vector<Expected>> expected;
+  bool inside = false;
+  for (const std::string& line : LinesOf(text.substr(0, text.find('\0')))) {
+    if (!inside) {
+      if (line == "<path>") {
+        expected.emplace_back();
+        inside = true;
+      }
+    } else if (line == "</path>") {
+      inside = false;
+    } else if (IsPointLine(line)) {
+      expected.back().push_back(ExpectedPoint(line));
+    }
+  }
+  ASSERT_EQ(paths.size(), expected.size() + first);
+  for (std::size_t p = 0; p < expected.size(); ++p) {
+    const TPathRec& path = paths[p + first];
+    ASSERT_EQ(path.Count, static_cast<std::int64_t>(expected[p].size())) << "path " << p;
+    ASSERT_EQ(path.Points.size(), expected[p].size()) << "path " << p;
+    for (std::size_t i = 0; i < expected[p].size(); ++i) {
+      ASSERT_TRUE(Same(path.Points[i].Lat, expected[p][i].lat) && Same(path.Points[i].Lon, expected[p][i].lon))
+          << "path " << p << " point " << i;
+    }
+  }
+}
+
 // Large enough to be read by several threads, with paths of every length
 // from one line to most of the text, the shares falling wherever they fall:
 // every path and every value as a line-by-line reading gives them.
@@ -167,34 +198,46 @@ TEST(ParseCourseMap, SplitAcrossThreadsGivesEveryPathAndValueInOrder) {
   }
   ASSERT_GT(rows, 300000);
 
-  std::vector<std::vector<Expected>> expected;
-  bool inside = false;
-  for (const std::string& line : LinesOf(text)) {
-    if (!inside) {
-      if (line == "<path>") {
-        expected.emplace_back();
-        inside = true;
-      }
-    } else if (line == "</path>") {
-      inside = false;
-    } else if (IsPointLine(line)) {
-      expected.back().push_back(ExpectedPoint(line));
-    }
-  }
-
   TPaths paths{TPathRec{1, {TPathPt{9, 9}}}};  // appended to
   ParseCourseMap(text, paths);
-  ASSERT_EQ(paths.size(), expected.size() + 1);
-  for (std::size_t p = 0; p < expected.size(); ++p) {
-    const TPathRec& path = paths[p + 1];
-    ASSERT_EQ(path.Count, static_cast<std::int64_t>(expected[p].size())) << "path " << p;
-    ASSERT_EQ(path.Points.size(), expected[p].size()) << "path " << p;
-    for (std::size_t i = 0; i < expected[p].size(); ++i) {
-      ASSERT_TRUE(Same(path.Points[i].Lat, expected[p][i].lat) && Same(path.Points[i].Lon, expected[p][i].lon))
-          << "path " << p << " point " << i;
-    }
+  ExpectPathsOf(text, paths, 1);
+}
+
+struct CutCase {
+  const char* name;
+  std::string text;
+};
+
+// Small texts cut into every number of shares up to one a byte, so that a
+// share starts at every line and meets what came before it in every state:
+// inside a path or not, before or after its first marker line, with a NUL
+// in an earlier, the same or a later share.
+const std::vector<CutCase> kCuts = {
+    {"inner path line after a cut", "<path>\n1,2\n3,4\n<path>\n5,6\n7,8\n</path>\n9,9\n<path>\n1.5,2.5\n"},
+    {"stray end marker after a cut", "x,y\n</path>\n<path>\n1,2\n</path>\n</path>\n3,4\n<path>\n5,6\n"},
+    {"long path without markers", "<path>\n1,2\n3,4\n5,6\n7,8\n9,10\n11,12\n13,14\n</path>"},
+    {"no path at all", "1,2\n3,4\nheader\n</path>\n5,6\n"},
+    {"empty paths", "<path>\n</path>\n<path>\n</path>\n<path>\n1,2\n</path>\n<path>\n"},
+    {"CR LF and lone CR", "<path>\r\n1,2\r\n\r\n3,4\r</path>\r\n<path>\r5,6\r\n7,8\r"},
+    {"NUL in a later line", "<path>\n1,2\n3,4\n</path>\n<path>\n5,6\0\n7,8\n</path>\n<path>\n9,9\n"s},
+    {"NUL after a CR", "<path>\n1,2\r\0\n3,4\n<path>\n5,6\n"s},
+    {"NUL in the first line", "<pa\0th>\n1,2\n"s},
+    {"no break at all", "1,2"},
+};
+
+class CutTable : public ::testing::TestWithParam<CutCase> {};
+
+TEST_P(CutTable, GivesThePathsOfOneShareWhereverTheCutsFall) {
+  const std::string& text = GetParam().text;
+  for (int shares = 1; shares <= static_cast<int>(text.size()) + 1; ++shares) {
+    SCOPED_TRACE(::testing::Message() << shares << " shares");
+    TPaths paths;
+    ParseCourseMap(text, paths, shares);
+    ExpectPathsOf(text, paths, 0);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(ParseCourseMap, CutTable, ::testing::ValuesIn(kCuts), RowName<CutCase>);
 
 }  // namespace
 }  // namespace velmora::testing

@@ -9,7 +9,6 @@
 #include <new>
 #include <stdexcept>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "common/errors.h"
@@ -95,48 +94,148 @@ struct TResume {
   std::size_t point = 0;
 };
 
-// Point lines between the places a filling share may start.
-constexpr std::uint64_t kResumeEvery = 8192;
-// Below this many points a second thread costs more than it saves.
-constexpr std::uint64_t kPointsPerThread = std::uint64_t{1} << 14;
-constexpr unsigned kMaxThreads = 8;
+// Bytes of text below which a second share costs more than it saves.
+constexpr std::int64_t kLeastShareBytes = std::int64_t{256} << 10;
 
-// The first pass: the points of each path, and places to resume at.
-struct TCounts {
-  std::vector<std::uint64_t, RunBufferAllocator<std::uint64_t>> perPath;
-  std::uint64_t points = 0;
-  std::vector<TResume> resumes;  // one every kResumeEvery points
+using TCountList = std::vector<std::uint64_t, RunBufferAllocator<std::uint64_t>>;
+
+enum class TMarker { None, Open, Close };
+
+// What the first pass finds in one share of the text. Whether the share's
+// first lines lie inside a path depends on the shares before it, so until
+// its first marker line its point lines are only counted; from that line on
+// the state is the same whatever came before, except that a first "<path>"
+// opens no path where one is already open.
+struct TShareCount {
+  std::size_t begin = 0;  // a line start
+  std::size_t end = 0;    // the next share's start, or the first NUL
+  bool nul = false;       // the text ends at a NUL at end
+  std::uint64_t leading = 0;
+  TMarker first = TMarker::None;
+  bool endsInside = false;
+  TCountList perPath;  // the paths opened from the first marker on
+  std::uint64_t points = 0;  // in perPath
 };
 
-TCounts Count(std::string_view text) {
-  TCounts counts;
-  bool inside = false;
-  ScanLines(text.data(), text.data() + text.size(), [&](const char* start, const char* stop, bool hasComma) {
-    const std::size_t length = static_cast<std::size_t>(stop - start);
-    if (!inside) {
-      if (length == 6 && std::memcmp(start, "<path>", 6) == 0) {
-        // The counts' room checked as it grows (a path takes 15 bytes of
-        // text at least, so they take at most about half of the text's size).
-        auto& perPath = counts.perPath;
-        if (perPath.size() == perPath.capacity()) {
-          const std::size_t more = std::max<std::size_t>(1024, 2 * perPath.capacity());
-          EnsureMemoryFor(more * sizeof(std::uint64_t));
-          perPath.reserve(more);
+// Adds a path to the counts, their room checked as it grows (a path takes
+// 15 bytes of text at least, so they take at most about half of the text's
+// size).
+void AddPath(TCountList& perPath) {
+  if (perPath.size() == perPath.capacity()) {
+    const std::size_t more = std::max<std::size_t>(1024, 2 * perPath.capacity());
+    EnsureMemoryFor(more * sizeof(std::uint64_t));
+    perPath.reserve(more);
+  }
+  perPath.push_back(0);
+}
+
+void CountShare(std::string_view text, TShareCount& share) {
+  enum class TState { BeforeMarker, Outside, Inside };
+  TState state = TState::BeforeMarker;
+  std::uint64_t current = 0;  // points of the path under way
+  auto isOpen = [](const char* start, std::size_t length) {
+    return length == 6 && std::memcmp(start, "<path>", 6) == 0;
+  };
+  auto isClose = [](const char* start, std::size_t length) {
+    return length == 7 && std::memcmp(start, "</path>", 7) == 0;
+  };
+  const char* const end = ScanLines(
+      text.data() + share.begin, text.data() + share.end, [&](const char* start, const char* stop, bool hasComma) {
+        const std::size_t length = static_cast<std::size_t>(stop - start);
+        if (state == TState::Inside) {
+          if (hasComma) {
+            ++current;
+          } else if (isClose(start, length)) {
+            share.perPath.back() = current;
+            share.points += current;
+            state = TState::Outside;
+          }
+        } else if (state == TState::Outside) {
+          if (isOpen(start, length)) {
+            AddPath(share.perPath);
+            current = 0;
+            state = TState::Inside;
+          }
+        } else if (hasComma) {
+          ++share.leading;
+        } else if (isOpen(start, length)) {
+          share.first = TMarker::Open;
+          AddPath(share.perPath);
+          current = 0;
+          state = TState::Inside;
+        } else if (isClose(start, length)) {
+          share.first = TMarker::Close;
+          state = TState::Outside;
         }
-        perPath.push_back(0);
-        inside = true;
-      }
-    } else if (hasComma) {
-      if (counts.points % kResumeEvery == 0 && counts.points > 0) {
-        counts.resumes.push_back(TResume{static_cast<std::size_t>(start - text.data()), true,
-                                         counts.perPath.size() - 1, counts.perPath.back()});
-      }
-      ++counts.perPath.back();
-      ++counts.points;
-    } else if (length == 7 && std::memcmp(start, "</path>", 7) == 0) {
-      inside = false;
+      });
+  if (state == TState::Inside) {
+    share.perPath.back() = current;
+    share.points += current;
+  }
+  share.endsInside = state == TState::Inside;
+  share.nul = end != text.data() + share.end;
+  share.end = static_cast<std::size_t>(end - text.data());
+}
+
+// The first line start at or after offset, or the text's end.
+std::size_t LineStartFrom(std::string_view text, std::size_t offset) {
+  if (offset == 0 || offset >= text.size()) return std::min(offset, text.size());
+  const char* const end = text.data() + text.size();
+  // A break at offset - 1 makes offset a line start (the LF of a CR LF there
+  // is found after its CR).
+  return static_cast<std::size_t>(AfterBreak(FindBreak(text.data() + offset - 1, end), end) - text.data());
+}
+
+// The first pass, over shares of the text on threads of their own, then put
+// together in order: the points of each path, where the text ends, and the
+// places the filling shares start at.
+struct TCounts {
+  TCountList perPath;
+  std::uint64_t points = 0;
+  std::size_t textSize = 0;  // up to the first NUL
+  std::vector<TResume> starts;
+};
+
+TCounts Count(std::string_view text, int shares) {
+  std::vector<TShareCount> parts(static_cast<std::size_t>(shares));
+  std::size_t begin = 0;
+  for (int s = 0; s < shares; ++s) {
+    TShareCount& part = parts[static_cast<std::size_t>(s)];
+    part.begin = begin;
+    part.end = s + 1 < shares
+                   ? LineStartFrom(text, static_cast<std::size_t>(ShareBegin(
+                                             static_cast<std::int64_t>(text.size()), shares, s + 1)))
+                   : text.size();
+    begin = part.end;
+  }
+  RunShares(shares, [&](int s) { CountShare(text, parts[static_cast<std::size_t>(s)]); });
+
+  TCounts counts;
+  counts.textSize = text.size();
+  std::size_t total = 0;
+  for (const TShareCount& part : parts) total += part.perPath.size();
+  EnsureMemoryFor(total * sizeof(std::uint64_t));
+  counts.perPath.reserve(total);
+  bool inside = false;
+  for (const TShareCount& part : parts) {
+    if (part.begin < part.end) {
+      counts.starts.push_back(TResume{part.begin, inside, inside ? counts.perPath.size() - 1 : counts.perPath.size(),
+                                      inside ? static_cast<std::size_t>(counts.perPath.back()) : 0});
     }
-  });
+    if (inside) counts.perPath.back() += part.leading;
+    counts.points += (inside ? part.leading : 0) + part.points;
+    auto opened = part.perPath.begin();
+    // A "<path>" inside a path is an ordinary line: what it seemed to open
+    // runs on in the path under way.
+    if (inside && part.first == TMarker::Open) counts.perPath.back() += *opened++;
+    counts.perPath.insert(counts.perPath.end(), opened, part.perPath.end());
+    if (part.first != TMarker::None) inside = part.endsInside;
+    if (part.nul) {
+      counts.textSize = part.end;
+      break;
+    }
+  }
+  if (counts.starts.empty()) counts.starts.push_back(TResume{});
   return counts;
 }
 
@@ -190,38 +289,24 @@ void Fill(std::string_view text, const TResume& from, std::size_t stop, const st
   }
 }
 
-// The places the filling shares start at, first the text's start: at most
-// one for every kPointsPerThread points and one for every core.
-std::vector<TResume> Shares(const TCounts& counts) {
-  const unsigned cores = std::max(1u, std::min(std::thread::hardware_concurrency(), kMaxThreads));
-  const auto shares = static_cast<std::size_t>(
-      std::clamp<std::uint64_t>(counts.points / kPointsPerThread, 1, static_cast<std::uint64_t>(cores)));
-  std::vector<TResume> starts{TResume{}};
-  for (std::size_t t = 1; t < shares; ++t) {
-    const std::size_t resume = static_cast<std::size_t>(counts.points * t / shares / kResumeEvery);
-    // resumes[i] is the start of point (i + 1) * kResumeEvery.
-    if (resume == 0 || resume > counts.resumes.size()) continue;
-    const TResume& at = counts.resumes[resume - 1];
-    if (at.offset > starts.back().offset) starts.push_back(at);
-  }
-  return starts;
-}
-
 }  // namespace
 
 void ForEachLine(std::string_view text, const std::function<void(std::string_view)>& onLine) {
-  text = text.substr(0, Find(text, '\0'));
   ScanLines(text.data(), text.data() + text.size(), [&](const char* start, const char* stop, bool) {
     onLine(std::string_view(start, static_cast<std::size_t>(stop - start)));
   });
 }
 
 void ParseCourseMap(std::string_view text, TPaths& paths) {
+  ParseCourseMap(text, paths, SharesOf(static_cast<std::int64_t>(text.size()), kLeastShareBytes));
+}
+
+void ParseCourseMap(std::string_view text, TPaths& paths, int shares) {
   try {
     // Counted first, so the memory the points take is known before any is
     // taken: a text of short lines can need ten times its size.
-    text = text.substr(0, Find(text, '\0'));
-    const TCounts counts = Count(text);
+    const TCounts counts = Count(text, std::max(shares, 1));
+    text = text.substr(0, counts.textSize);
     const std::uint64_t pathTotal = counts.perPath.size();
     EnsureMemoryFor(pathTotal * (sizeof(TPathRec) + kBlockOverhead) + counts.points * sizeof(TPathPt));
 
@@ -239,11 +324,12 @@ void ParseCourseMap(std::string_view text, TPaths& paths) {
         added[i].Count = static_cast<std::int64_t>(counts.perPath[i]);
       }
     }
-    // The shares run on threads of their own, each filling the paths that
+    // The filling shares are the counting ones, each filling the paths that
     // open in it; a path that runs on into the next share is given its room
     // before any starts.
-    const std::vector<TResume> starts = Shares(counts);
+    const std::vector<TResume>& starts = counts.starts;
     for (std::size_t t = 1; t < starts.size(); ++t) {
+      if (!starts[t].inside) continue;
       TPathRec& path = added[starts[t].path];
       path.Points.resize(counts.perPath[starts[t].path]);
       path.Count = static_cast<std::int64_t>(counts.perPath[starts[t].path]);

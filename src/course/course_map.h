@@ -19,6 +19,10 @@ void ForEachLine(std::string_view text, const std::function<void(std::string_vie
 // still open at the end keeps its points. The points' memory is checked
 // before it is taken: OutOfMemoryError where it cannot be had.
 void ParseCourseMap(std::string_view text, TPaths& paths);
+// The same, the text cut at line starts into shares (at most this many)
+// that are counted and filled side by side; the form above takes one a core
+// for a large text. Whatever the cut, the paths are the same.
+void ParseCourseMap(std::string_view text, TPaths& paths, int shares);
 
 // The whole file's bytes, opened without waiting and read no further than
 // its size. A file that cannot be opened raises CannotOpenError

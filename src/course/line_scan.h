@@ -47,17 +47,38 @@ inline const char* AfterBreak(const char* e, const char* end) {
   return e + 1 + (*e == '\r' && e + 1 < end && e[1] == '\n');
 }
 
+// Bit i set in nuls where byte i of the sixteen at p is a NUL; the rest as
+// BreaksAndCommas.
+inline std::uint32_t BreaksCommasAndNuls(const char* p, std::uint32_t& commas, std::uint32_t& nuls) {
+#if defined(__SSE2__)
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  nuls = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
+#else
+  nuls = 0;
+  for (int i = 0; i < 16; ++i) nuls |= static_cast<std::uint32_t>(p[i] == '\0') << i;
+#endif
+  return BreaksAndCommas(p, commas);
+}
+
 // Calls onLine(start, stop, hasComma) for each line of [begin, end), split
-// as ForEachLine splits a text without NUL: at CR LF, a lone CR or a lone
-// LF, a break at the very end adding no empty line.
+// as ForEachLine splits a text: at CR LF, a lone CR or a lone LF, a break at
+// the very end adding no empty line, and a NUL ending the text. Returns
+// where the text ended: the first NUL, or end. Looking for the NUL in the
+// same pass saves a pass of its own over a text of millions of lines.
 template <typename OnLine>
-void ScanLines(const char* begin, const char* end, OnLine&& onLine) {
-  const std::size_t n = static_cast<std::size_t>(end - begin);
+const char* ScanLines(const char* begin, const char* end, OnLine&& onLine) {
+  std::size_t n = static_cast<std::size_t>(end - begin);
   std::size_t start = 0;  // of the line under way
   bool comma = false;     // in it, before the chunk at hand
   // Each break of a chunk ends a line; the LF of a CR LF lies before the
-  // next line's start and is passed over.
-  auto chunk = [&](std::size_t at, std::uint32_t breaks, std::uint32_t commas) {
+  // next line's start and is passed over. A NUL ends the text: nothing at
+  // or after it counts. Returns false there.
+  auto chunk = [&](std::size_t at, std::uint32_t breaks, std::uint32_t commas, std::uint32_t nuls) {
+    if (nuls != 0) {
+      const std::uint32_t before = (std::uint32_t{1} << __builtin_ctz(nuls)) - 1;
+      breaks &= before;
+      commas &= before;
+    }
     while (breaks != 0) {
       const unsigned bit = static_cast<unsigned>(__builtin_ctz(breaks));
       const std::uint32_t below = (std::uint32_t{2} << bit) - 1;
@@ -70,24 +91,31 @@ void ScanLines(const char* begin, const char* end, OnLine&& onLine) {
       start = static_cast<std::size_t>(AfterBreak(begin + e, end) - begin);
     }
     comma = comma || commas != 0;
+    if (nuls == 0) return true;
+    n = at + static_cast<std::size_t>(__builtin_ctz(nuls));
+    return false;
   };
   std::size_t at = 0;
   std::uint32_t commas = 0;
-  for (; n - at >= 16; at += 16) {
-    const std::uint32_t breaks = BreaksAndCommas(begin + at, commas);
-    if (breaks == 0) {
+  std::uint32_t nuls = 0;
+  bool going = true;
+  for (; going && n - at >= 16; at += 16) {
+    const std::uint32_t breaks = BreaksCommasAndNuls(begin + at, commas, nuls);
+    if ((breaks | nuls) == 0) {
       comma = comma || commas != 0;
       continue;
     }
-    chunk(at, breaks, commas);
+    going = chunk(at, breaks, commas, nuls);
   }
-  if (at < n) {
-    char tail[16] = {};  // NUL is neither a break nor a comma
+  if (going && at < n) {
+    char tail[16] = {};
     std::memcpy(tail, begin + at, n - at);
-    const std::uint32_t breaks = BreaksAndCommas(tail, commas);
-    chunk(at, breaks, commas);
+    const std::uint32_t breaks = BreaksCommasAndNuls(tail, commas, nuls);
+    // The padding is no NUL of the text.
+    chunk(at, breaks, commas, nuls & ((std::uint32_t{1} << (n - at)) - 1));
   }
-  if (start < n) onLine(begin + start, end, comma);
+  if (start < n) onLine(begin + start, begin + n, comma);
+  return begin + n;
 }
 
 }  // namespace velmora
