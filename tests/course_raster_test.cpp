@@ -17,6 +17,7 @@
 #include "app/image_canvas.h"
 #include "image_compare.h"
 #include "table_row.h"
+#include "vector_units.h"
 #include "view/map_paint.h"
 
 namespace velmora::testing {
@@ -192,9 +193,13 @@ TEST_P(CourseRasterTable, SamePixelsAsTheLineTos) {
   QImage blank(kWidth, kHeight, QImage::Format_RGB32);
   blank.fill(Qt::white);
   ASSERT_NE(expected, blank) << "the case draws nothing, so it tests nothing";
-  // Twice: the segments are kept during the first paint.
-  EXPECT_EQ(DifferingPixels(Painted(paths, projection, true), expected), 0);
-  EXPECT_EQ(DifferingPixels(Painted(paths, projection, true), expected), 0);
+  // Twice: the segments are kept during the first paint. On every vector
+  // path, each sorting the segments its own way.
+  for (TVectorUnit unit : UnitsOfThisProcessor()) {
+    const UnitChoice choice(unit);
+    EXPECT_EQ(DifferingPixels(Painted(paths, projection, true), expected), 0) << NameOf(unit);
+    EXPECT_EQ(DifferingPixels(Painted(paths, projection, true), expected), 0) << NameOf(unit);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

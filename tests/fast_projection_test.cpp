@@ -87,27 +87,38 @@ class FastProjectionTest : public ::testing::TestWithParam<ExtentCase> {
       blockOf_->ProjectStoredBlock(block_[0].Bytes + TRunDtRec::kLatOffset, block_[0].Bytes + TRunDtRec::kLonOffset,
                                    TRunDtRec::kSize, n, pixels.data(), valid.get());
     }
-    // The narrow projection on every vector path, from records and from
-    // columns of 16-byte slots as the run store keeps them.
+    // The narrow projection on every vector path, from records, from
+    // columns of 16-byte slots as the run store keeps them, and from points
+    // as a course map keeps them (latitude and longitude side by side, 32
+    // bytes a point). The points end where their memory does, so a read
+    // beyond the last slot shows under the address sanitizer.
     std::vector<std::uint8_t> latColumn(block_.size() * 16 + 1), lonColumn(block_.size() * 16 + 1);
+    std::unique_ptr<std::uint8_t[]> points(new std::uint8_t[block_.size() * 32]);
     for (int i = 0; i < n; ++i) {
       std::memcpy(&latColumn[i * 16], block_[i].Bytes + TRunDtRec::kLatOffset, 16);
       std::memcpy(&lonColumn[i * 16], block_[i].Bytes + TRunDtRec::kLonOffset, 16);
+      std::memcpy(&points[i * 32], block_[i].Bytes + TRunDtRec::kLatOffset, 16);
+      std::memcpy(&points[i * 32 + 16], block_[i].Bytes + TRunDtRec::kLonOffset, 16);
     }
+    struct Layout {
+      const char* name;
+      const std::uint8_t* lat;
+      const std::uint8_t* lon;
+      std::ptrdiff_t stride;
+    };
+    const Layout layouts[] = {
+        {"records", block_.empty() ? nullptr : block_[0].Bytes + TRunDtRec::kLatOffset,
+         block_.empty() ? nullptr : block_[0].Bytes + TRunDtRec::kLonOffset, TRunDtRec::kSize},
+        {"columns", latColumn.data(), lonColumn.data(), 16},
+        {"points", points.get(), points.get() + 16, 32},
+    };
     for (TVectorUnit unit : testing::UnitsOfThisProcessor()) {
       const testing::UnitChoice choice(unit);
-      for (bool columns : {false, true}) {
+      for (const Layout& layout : layouts) {
         std::vector<std::int32_t> x(block_.size()), y(block_.size());
         std::vector<std::uint8_t> where(block_.size());
-        if (n > 0 && columns) {
-          blockOf_->ProjectStoredBlockNarrow(latColumn.data(), lonColumn.data(), 16, n, x.data(), y.data(),
-                                             where.data());
-        } else if (n > 0) {
-          blockOf_->ProjectStoredBlockNarrow(block_[0].Bytes + TRunDtRec::kLatOffset,
-                                             block_[0].Bytes + TRunDtRec::kLonOffset, TRunDtRec::kSize, n, x.data(),
-                                             y.data(), where.data());
-        }
-        ExpectNarrow(x, y, where, testing::NameOf(unit), columns);
+        if (n > 0) blockOf_->ProjectStoredBlockNarrow(layout.lat, layout.lon, layout.stride, n, x.data(), y.data(), where.data());
+        ExpectNarrow(x, y, where, testing::NameOf(unit), layout.name);
       }
     }
     for (int i = 0; i < n; ++i) {
@@ -122,16 +133,16 @@ class FastProjectionTest : public ::testing::TestWithParam<ExtentCase> {
 
   // In 32 bits: the pixel where it fits, marked far where it does not.
   void ExpectNarrow(const std::vector<std::int32_t>& x, const std::vector<std::int32_t>& y,
-                    const std::vector<std::uint8_t>& where, const char* unit, bool columns) {
+                    const std::vector<std::uint8_t>& where, const char* unit, const char* layout) {
     for (std::size_t i = 0; i < block_.size(); ++i) {
       const Answer& exact = blockExact_[i];
       const bool fits = exact.pixel.X == static_cast<std::int32_t>(exact.pixel.X) &&
                         exact.pixel.Y == static_cast<std::int32_t>(exact.pixel.Y);
       const int expectedWhere = !exact.ok ? 0 : fits ? 1 : 2;
-      ASSERT_EQ(where[i], expectedWhere) << "narrow block point " << i << ", " << unit << (columns ? ", columns" : "");
+      ASSERT_EQ(where[i], expectedWhere) << "narrow block point " << i << ", " << unit << ", " << layout;
       if (expectedWhere == 1) {
-        ASSERT_EQ((TPixel{x[i], y[i]}), exact.pixel) << "narrow block point " << i << ", " << unit
-                                                     << (columns ? ", columns" : "");
+        ASSERT_EQ((TPixel{x[i], y[i]}), exact.pixel) << "narrow block point " << i << ", " << unit << ", "
+                                                     << layout;
       }
     }
     farSeen_ += std::count(where.begin(), where.end(), 2);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/shares.h"
+#include "view/course_steps.h"
 #include "view/drawn_steps.h"
 #include "view/raster.h"
 #include "view/recent_segments.h"
@@ -29,8 +30,10 @@ constexpr int kBlock = 1024;
 // projected where they lie.
 constexpr std::size_t kCopyBelow = 64;
 constexpr std::size_t kPrefetchPaths = 16;
-// The bytes of a coordinate's slot in the columns the projection reads.
-constexpr std::size_t kSlot = sizeof(Extended);
+// The projection reads a point's latitude and longitude where the path
+// keeps them, side by side in one 32-byte slot.
+constexpr std::size_t kSlot = sizeof(TPathPt);
+static_assert(kSlot == 32 && offsetof(TPathPt, Lon) == 16);
 // From this many points on, the steps drawn are remembered by their start
 // pixel: below it, clearing a byte for every pixel costs more than it saves.
 constexpr std::uint64_t kStepMarksFrom = std::uint64_t{1} << 16;
@@ -78,8 +81,7 @@ class TShareDrawer {
         paths_(paths),
         pixel_(TRaster::PixelOf(pen.Color)),
         margin_(pen.Width + 2),
-        lats_(kBlock * kSlot),
-        lons_(kBlock * kSlot),
+        staged_(kBlock),
         x_(kBlock),
         y_(kBlock),
         where_(kBlock),
@@ -128,49 +130,73 @@ class TShareDrawer {
     share_->untouched = false;
   }
 
+  // Copies count points into the block from slot at on. Copied as bytes,
+  // so even a signalling NaN stays as it was.
+  void Stage(const TPathPt* points, std::size_t count, int at) {
+    // A point at a time: a copy of fixed size is a few moves, where one of
+    // count points is a call.
+    for (std::size_t i = 0; i < count; ++i) std::memcpy(&staged_[static_cast<std::size_t>(at) + i], &points[i], sizeof(TPathPt));
+  }
+
   void Flush() {
     if (staged_count_ == 0) return;
-    Walk(staged_count_);
+    Walk(staged_.data(), staged_count_);
     staged_count_ = 0;
   }
 
-  // Copies count points into the columns from slot at on: each coordinate
-  // in a column of its own, slots 16 bytes apart as the run store keeps
-  // them, which the projection's widest path takes. Copied as bytes, so
-  // even a signalling NaN stays as it was.
-  void Stage(const TPathPt* points, std::size_t count, int at) {
-    std::byte* lat = lats_.data() + static_cast<std::size_t>(at) * kSlot;
-    std::byte* lon = lons_.data() + static_cast<std::size_t>(at) * kSlot;
-    for (std::size_t i = 0; i < count; ++i) {
-      std::memcpy(lat + i * kSlot, &points[i].Lat, kSlot);
-      std::memcpy(lon + i * kSlot, &points[i].Lon, kSlot);
-    }
-  }
-
-  // A long run of one path's points, in blocks that overlap by a point.
+  // A long run of one path's points, where they lie, in blocks that overlap
+  // by a point.
   void DrawInPlace(const TPathPt* at, std::size_t count, bool fresh) {
     for (std::size_t from = 0;;) {
       const int m = static_cast<int>(std::min<std::size_t>(kBlock, count - from));
       std::fill_n(fresh_.data(), m, 0);
       fresh_[0] = fresh && from == 0 ? 1 : 0;
-      Stage(at + from, static_cast<std::size_t>(m), 0);
-      Walk(m);
+      Walk(at + from, m);
       if (from + static_cast<std::size_t>(m) == count) return;
       from += static_cast<std::size_t>(m - 1);
     }
   }
 
-  // The staged points [0, n) projected, and the segment ending at each
-  // point that does not start a path.
-  void Walk(int n) {
+  // The points [0, n) of the block at points projected, and the segment
+  // ending at each point that does not start a path.
+  void Walk(const TPathPt* points, int n) {
+    block_ = reinterpret_cast<const std::uint8_t*>(points);
     projection_.ProjectStoredBlockNarrow(Lat(0), Lon(0), kSlot, n, x_.data(), y_.data(), where_.data());
     if (fresh_[0]) Event();
-    for (int i = 1; i < n; ++i) {
-      if (fresh_[static_cast<std::size_t>(i)]) {
-        Event();
-      } else {
-        Segment(i);
+    if (steps_ == nullptr) {
+      for (int i = 1; i < n; ++i) {
+        if (fresh_[static_cast<std::size_t>(i)]) {
+          Event();
+        } else {
+          Segment(i);
+        }
       }
+      return;
+    }
+    // Steps are drawn in any order: only the others' order and the lifts
+    // between them shape the polylines left to the canvas.
+    const TCourseSegments sorted =
+        SortCourseSegments(raster_.Width, raster_.Height, static_cast<int>(TSegmentStamps::kNear), x_.data(),
+                           y_.data(), where_.data(), fresh_.data(), n, sortedSteps_.data(), others_.data());
+    for (int k = 0; k < sorted.Others; ++k) {
+      const std::int32_t entry = others_[static_cast<std::size_t>(k)];
+      if (entry & kEventBefore) Event();
+      Segment(entry & (kEventBefore - 1));
+    }
+    if (sorted.EventAfter) Event();
+    for (int k = 0; k < sorted.Steps; ++k) Step(sortedSteps_[static_cast<std::size_t>(k)]);
+  }
+
+  // The step ending at point j, within reach of the remembered steps.
+  void Step(int j) {
+    const auto k = static_cast<std::size_t>(j);
+    const TPixel a{x_[k - 1], y_[k - 1]};
+    const TPixel b{x_[k], y_[k]};
+    if (steps_->Seen(a, b)) return;
+    if (const TStamp* stamp = kept_ ? kept_->Find(b.X - a.X, b.Y - a.Y) : nullptr) {
+      TSegmentStamps::Draw(raster_, a, *stamp, pixel_);
+    } else {
+      share_->unkept.push_back(TUnkept{a, b});
     }
   }
 
@@ -183,12 +209,8 @@ class TShareDrawer {
     return pixel;
   }
 
-  const std::uint8_t* Lat(int i) const {
-    return reinterpret_cast<const std::uint8_t*>(lats_.data()) + static_cast<std::size_t>(i) * kSlot;
-  }
-  const std::uint8_t* Lon(int i) const {
-    return reinterpret_cast<const std::uint8_t*>(lons_.data()) + static_cast<std::size_t>(i) * kSlot;
-  }
+  const std::uint8_t* Lat(int i) const { return block_ + static_cast<std::size_t>(i) * kSlot; }
+  const std::uint8_t* Lon(int i) const { return Lat(i) + offsetof(TPathPt, Lon); }
 
   void Segment(int j) {
     const auto k = static_cast<std::size_t>(j);
@@ -250,17 +272,20 @@ class TShareDrawer {
   // Room for every distinct short segment of a dense map on a large
   // surface: laps retrace one another thousands of segments apart.
   std::unique_ptr<TRecentSegmentsOf<16>> recent_ = std::make_unique<TRecentSegmentsOf<16>>();
-  // The block's points as the projection reads them: short paths copied
-  // side by side, or a run of a long one.
-  std::vector<std::byte> lats_;
-  std::vector<std::byte> lons_;
+  // Short paths' points copied side by side, staged_count_ of them.
+  std::vector<TPathPt> staged_;
   int staged_count_ = 0;
+  // The block being drawn: staged_, or a run of a long path's points.
+  const std::uint8_t* block_ = nullptr;
   // A block's pixels as ProjectStoredBlockNarrow gives them.
   std::vector<std::int32_t> x_;
   std::vector<std::int32_t> y_;
   std::vector<std::uint8_t> where_;
   // Which of the block's points start a path.
   std::vector<std::uint8_t> fresh_;
+  // A block's segments as SortCourseSegments gives them.
+  std::vector<std::int32_t> sortedSteps_ = std::vector<std::int32_t>(kBlock + 16);
+  std::vector<std::int32_t> others_ = std::vector<std::int32_t>(kBlock + 16);
   // One-pixel steps drawn by any share, or nullptr for a map of few points.
   TDrawnSteps* steps_;
 };

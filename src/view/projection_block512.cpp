@@ -1,6 +1,6 @@
 // ProjectStoredBlockNarrow on processors with AVX-512, for slots 16 bytes
-// apart as the run store keeps them: eight fixes a register, their slots
-// loaded four to a load. The same double operations in the same order as
+// apart as the run store keeps them (four to a load), or 32 as a course
+// map's points keep a coordinate (two to a load): eight fixes a register. The same double operations in the same order as
 // TAxis::TruncStored and Finish, with Finish's error bound taken at its
 // largest, so every settled answer is ProjectRecord's; a fix the group
 // cannot settle takes the single-fix path.
@@ -18,8 +18,6 @@ namespace velmora {
 namespace {
 
 #define VELMORA_AVX512 __attribute__((target("avx512f,avx512dq,avx512vl,avx512bw")))
-
-constexpr std::ptrdiff_t kSlot = 16;
 
 // Truncations of this size or more leave the vector path: 32-bit lanes, and
 // with small offsets sums that stay within 32 bits (see kSmall).
@@ -51,14 +49,36 @@ VELMORA_AVX512 inline TAxis8 Axis8(std::uint64_t minSignificand, std::uint16_t m
                 _mm512_set1_pd(-limit)};
 }
 
+// The eight significands, and the words holding sign and exponent, of the
+// slots at p.
+template <int kSlot>
+VELMORA_AVX512 inline void Load8(const std::uint8_t* p, __m512i& significands, __m512i& words) {
+  if constexpr (kSlot == 16) {
+    const __m512i a = _mm512_loadu_si512(p);
+    const __m512i b = _mm512_loadu_si512(p + 64);
+    significands = _mm512_permutex2var_epi64(a, _mm512_setr_epi64(0, 2, 4, 6, 8, 10, 12, 14), b);
+    words = _mm512_permutex2var_epi64(a, _mm512_setr_epi64(1, 3, 5, 7, 9, 11, 13, 15), b);
+  } else {
+    static_assert(kSlot == 32);
+    // Four fixes' significands, then their words, from each pair of loads.
+    // Each load takes only its two slots: the last fix's slot may end 16
+    // bytes before the memory does.
+    const __m512i order = _mm512_setr_epi64(0, 4, 8, 12, 1, 5, 9, 13);
+    const __m512i low = _mm512_permutex2var_epi64(_mm512_maskz_loadu_epi64(0x33, p), order, _mm512_maskz_loadu_epi64(0x33, p + 64));
+    const __m512i high = _mm512_permutex2var_epi64(_mm512_maskz_loadu_epi64(0x33, p + 128), order, _mm512_maskz_loadu_epi64(0x33, p + 192));
+    significands = _mm512_shuffle_i64x2(low, high, _MM_SHUFFLE(1, 0, 1, 0));
+    words = _mm512_shuffle_i64x2(low, high, _MM_SHUFFLE(3, 2, 3, 2));
+  }
+}
+
 // TAxis::TruncStored for the eight slots at p: the truncations in fix
 // order, and the bits of the fixes it settled.
+template <int kSlot>
 VELMORA_AVX512 inline __mmask8 Trunc8(const TAxis8& axis, const std::uint8_t* p, __m256i& out) {
-  const __m512i a = _mm512_loadu_si512(p);
-  const __m512i b = _mm512_loadu_si512(p + 4 * kSlot);
-  const __m512i significands = _mm512_permutex2var_epi64(a, _mm512_setr_epi64(0, 2, 4, 6, 8, 10, 12, 14), b);
-  const __m512i words = _mm512_and_si512(_mm512_permutex2var_epi64(a, _mm512_setr_epi64(1, 3, 5, 7, 9, 11, 13, 15), b),
-                                         _mm512_set1_epi64(0xFFFF));
+  __m512i significands;
+  __m512i words;
+  Load8<kSlot>(p, significands, words);
+  words = _mm512_and_si512(words, _mm512_set1_epi64(0xFFFF));
   // Min's sign and exponent, and an integer bit of 1 (an explicit 0 is an
   // encoding the x87 refuses).
   const __mmask8 usable = _mm512_cmpeq_epi64_mask(words, axis.MinSignExponent) & _mm512_movepi64_mask(significands);
@@ -86,6 +106,7 @@ VELMORA_AVX512 inline void StoreWhere(std::uint8_t* where, __mmask8 pixel, __mma
 
 }  // namespace
 
+template <int kSlot>
 VELMORA_AVX512 int TProjection::ProjectEights(const std::uint8_t* lat, const std::uint8_t* lon, int n,
                                               std::int32_t* x, std::int32_t* y, std::uint8_t* where) const {
   if (!lon_.StoredUsable || !lat_.StoredUsable) return n;
@@ -111,13 +132,13 @@ VELMORA_AVX512 int TProjection::ProjectEights(const std::uint8_t* lat, const std
     i -= 8;
     const std::uint8_t* latAt = lat + i * kSlot;
     const std::uint8_t* lonAt = lon + i * kSlot;
-    for (int line = 0; line < 2; ++line) {
+    for (int line = 0; line < 8 * kSlot / 64; ++line) {
       __builtin_prefetch(latAt - kPrefetchFixes * kSlot + 64 * line);
       __builtin_prefetch(lonAt - kPrefetchFixes * kSlot + 64 * line);
     }
     __m256i across;
     __m256i up;
-    const __mmask8 settled = Trunc8(lonAxis, lonAt, across) & Trunc8(latAxis, latAt, up);
+    const __mmask8 settled = Trunc8<kSlot>(lonAxis, lonAt, across) & Trunc8<kSlot>(latAxis, latAt, up);
     if (small) {
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(x + i),
                           _mm256_add_epi32(across, _mm256_set1_epi32(static_cast<std::int32_t>(x0_))));
@@ -149,5 +170,10 @@ VELMORA_AVX512 int TProjection::ProjectEights(const std::uint8_t* lat, const std
   }
   return i;
 }
+
+template int TProjection::ProjectEights<16>(const std::uint8_t*, const std::uint8_t*, int, std::int32_t*,
+                                            std::int32_t*, std::uint8_t*) const;
+template int TProjection::ProjectEights<32>(const std::uint8_t*, const std::uint8_t*, int, std::int32_t*,
+                                            std::int32_t*, std::uint8_t*) const;
 
 }  // namespace velmora

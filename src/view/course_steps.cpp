@@ -1,0 +1,117 @@
+#include "view/course_steps.h"
+
+#include <immintrin.h>
+
+#include "view/vector_unit.h"
+
+namespace velmora {
+
+namespace {
+
+enum TKind { kLift, kStill, kStep, kOther };
+
+TKind KindOf(int width, int height, int margin, const std::int32_t* x, const std::int32_t* y,
+             const std::uint8_t* where, const std::uint8_t* fresh, int j) {
+  if (fresh[j] != 0 || where[j - 1] == 0 || where[j] == 0) return kLift;
+  if (where[j - 1] != 1 || where[j] != 1) return kOther;
+  const std::int64_t dx = std::int64_t{x[j]} - x[j - 1];
+  const std::int64_t dy = std::int64_t{y[j]} - y[j - 1];
+  if (dx == 0 && dy == 0) return kStill;
+  const bool step = dx >= -1 && dx <= 1 && dy >= -1 && dy <= 1;
+  const bool near = x[j - 1] >= -margin && x[j - 1] <= std::int64_t{width} + margin && y[j - 1] >= -margin &&
+                    y[j - 1] <= std::int64_t{height} + margin;
+  return step && near ? kStep : kOther;
+}
+
+// Segments first..n-1, one at a time.
+void SortOneByOne(int width, int height, int margin, const std::int32_t* x, const std::int32_t* y,
+                  const std::uint8_t* where, const std::uint8_t* fresh, int first, int n, std::int32_t* steps,
+                  std::int32_t* others, TCourseSegments& out) {
+  for (int j = first; j < n; ++j) {
+    switch (KindOf(width, height, margin, x, y, where, fresh, j)) {
+      case kLift:
+        out.EventAfter = true;
+        break;
+      case kStill:
+        break;
+      case kStep:
+        steps[out.Steps++] = j;
+        out.EventAfter = true;
+        break;
+      case kOther:
+        others[out.Others++] = j | (out.EventAfter ? kEventBefore : 0);
+        out.EventAfter = false;
+        break;
+    }
+  }
+}
+
+#define VELMORA_AVX512 __attribute__((target("avx512f,avx512dq,avx512vl,avx512bw")))
+
+// SortOneByOne's answers for segments 1..m, sixteen at a time, m the last
+// whole sixteen's end; returns the segment to go on from. Differences are
+// taken in 32-bit lanes: one may wrap only where an end lies far beyond the
+// surface, and a wrapped one is still no step from a start near it (or
+// zero unless the ends are equal).
+VELMORA_AVX512 int SortSixteens(int width, int height, int margin, const std::int32_t* x, const std::int32_t* y,
+                                const std::uint8_t* where, const std::uint8_t* fresh, int n, std::int32_t* steps,
+                                std::int32_t* others, TCourseSegments& out) {
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i one = _mm512_set1_epi32(1);
+  const __m512i two = _mm512_set1_epi32(2);
+  // start + margin, unsigned, at most the surface and both margins.
+  const __m512i shift = _mm512_set1_epi32(margin);
+  const __m512i columns = _mm512_set1_epi32(width + 2 * margin);
+  const __m512i rows = _mm512_set1_epi32(height + 2 * margin);
+  const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  int j = 1;
+  for (; j + 16 <= n; j += 16) {
+    const __m512i sx = _mm512_loadu_si512(x + j - 1);
+    const __m512i sy = _mm512_loadu_si512(y + j - 1);
+    const __m512i dx = _mm512_sub_epi32(_mm512_loadu_si512(x + j), sx);
+    const __m512i dy = _mm512_sub_epi32(_mm512_loadu_si512(y + j), sy);
+    const __m128i ws = _mm_loadu_si128(reinterpret_cast<const __m128i*>(where + j - 1));
+    const __m128i we = _mm_loadu_si128(reinterpret_cast<const __m128i*>(where + j));
+    const __m128i fr = _mm_loadu_si128(reinterpret_cast<const __m128i*>(fresh + j));
+    const __mmask16 lift = _mm_test_epi8_mask(fr, fr) | _mm_cmpeq_epi8_mask(ws, _mm_setzero_si128()) |
+                           _mm_cmpeq_epi8_mask(we, _mm_setzero_si128());
+    const __mmask16 narrow = _mm_cmpeq_epi8_mask(ws, _mm_set1_epi8(1)) & _mm_cmpeq_epi8_mask(we, _mm_set1_epi8(1));
+    const __mmask16 still = _mm512_cmpeq_epi32_mask(dx, zero) & _mm512_cmpeq_epi32_mask(dy, zero);
+    // |d| <= 1 as d + 1 <= 2, unsigned.
+    const __mmask16 step = _mm512_cmple_epu32_mask(_mm512_add_epi32(dx, one), two) &
+                           _mm512_cmple_epu32_mask(_mm512_add_epi32(dy, one), two) &
+                           _mm512_cmple_epu32_mask(_mm512_add_epi32(sx, shift), columns) &
+                           _mm512_cmple_epu32_mask(_mm512_add_epi32(sy, shift), rows);
+    const __mmask16 drawn = narrow & ~lift;
+    const __mmask16 steps16 = drawn & step & ~still;
+    const __mmask16 events = lift | steps16;
+    const __mmask16 rest = static_cast<__mmask16>(~(lift | (drawn & still) | steps16));
+    _mm512_storeu_si512(steps + out.Steps, _mm512_maskz_compress_epi32(steps16, _mm512_add_epi32(lanes, _mm512_set1_epi32(j))));
+    out.Steps += __builtin_popcount(steps16);
+    // The rest are few: each with whether an event lies since the last.
+    unsigned pending = events;
+    for (unsigned left = rest; left != 0; left &= left - 1) {
+      const int lane = __builtin_ctz(left);
+      const unsigned before = pending & ((1u << lane) - 1);
+      others[out.Others++] = (j + lane) | (out.EventAfter || before != 0 ? kEventBefore : 0);
+      out.EventAfter = false;
+      pending &= ~((2u << lane) - 1);
+    }
+    if (pending != 0) out.EventAfter = true;
+  }
+  return j;
+}
+
+}  // namespace
+
+TCourseSegments SortCourseSegments(int width, int height, int margin, const std::int32_t* x, const std::int32_t* y,
+                                   const std::uint8_t* where, const std::uint8_t* fresh, int n, std::int32_t* steps,
+                                   std::int32_t* others) {
+  TCourseSegments out;
+  int first = 1;
+  if (HasAvx512()) first = SortSixteens(width, height, margin, x, y, where, fresh, n, steps, others, out);
+  SortOneByOne(width, height, margin, x, y, where, fresh, first, n, steps, others, out);
+  return out;
+}
+
+}  // namespace velmora
