@@ -23,6 +23,10 @@ namespace {
 // Below this many points a second thread costs more than it saves.
 constexpr std::uint64_t kPointsPerThread = std::uint64_t{1} << 14;
 constexpr unsigned kMaxThreads = 8;
+// The paths' sizes are summed in this many chunks, each of this many paths
+// at least on a thread.
+constexpr std::size_t kSizeChunks = 256;
+constexpr std::int64_t kPathsPerSummer = std::int64_t{1} << 14;
 // Points projected at a time.
 constexpr int kBlock = 1024;
 // Paths (or their parts in a share) of fewer points are copied side by side
@@ -291,28 +295,40 @@ class TShareDrawer {
 };
 
 // The shares of the paths' points, one for every kPointsPerThread points
-// and at most one for every core.
+// and at most one for every core. The paths' sizes are summed in chunks on
+// every core: a map of half a million short paths has 16 MB of path
+// records, too many to read twice on one thread before the shares start.
 std::vector<TShare> Shares(const TPaths& paths, std::uint64_t& total) {
-  total = 0;
-  for (const TPathRec& path : paths) total += path.Points.size();
   const unsigned cores = std::max(1u, std::min(std::thread::hardware_concurrency(), kMaxThreads));
+  const std::size_t chunks = std::min(paths.size(), kSizeChunks);
+  auto chunkBegin = [&](std::size_t c) { return paths.size() * c / chunks; };
+  std::vector<std::uint64_t> sums(chunks);
+  const int summers = SharesOf(static_cast<std::int64_t>(paths.size()), kPathsPerSummer);
+  RunShares(summers, [&](int s) {
+    const auto end = static_cast<std::size_t>(ShareBegin(static_cast<std::int64_t>(chunks), summers, s + 1));
+    for (auto c = static_cast<std::size_t>(ShareBegin(static_cast<std::int64_t>(chunks), summers, s)); c < end; ++c) {
+      std::uint64_t sum = 0;
+      for (std::size_t p = chunkBegin(c); p < chunkBegin(c + 1); ++p) sum += paths[p].Points.size();
+      sums[c] = sum;
+    }
+  });
+  total = 0;
+  for (const std::uint64_t sum : sums) total += sum;
   const auto count = static_cast<std::size_t>(
       std::clamp<std::uint64_t>(total / kPointsPerThread, 1, static_cast<std::uint64_t>(cores)));
   std::vector<TShare> shares(count);
-  std::size_t t = 1;
-  std::uint64_t before = 0;  // points of the paths before p
-  // Where share t starts, in points: divided once a share, not once a path.
-  std::uint64_t start = total * t / count;
-  for (std::size_t p = 0; p < paths.size() && t < count; ++p) {
-    const std::uint64_t size = paths[p].Points.size();
-    while (t < count && start < before + size) {
-      const TPlace at{p, static_cast<std::size_t>(start - before)};
-      shares[t - 1].end = at;
-      shares[t].begin = at;
-      ++t;
-      start = total * t / count;
-    }
-    before += size;
+  // Share t starts in the first path that reaches past its first point:
+  // found in the chunk that does.
+  std::size_t c = 0;
+  std::uint64_t before = 0;  // points of the chunks before c
+  for (std::size_t t = 1; t < count; ++t) {
+    const std::uint64_t start = total * t / count;
+    while (before + sums[c] <= start) before += sums[c++];
+    std::uint64_t at = before;
+    std::size_t p = chunkBegin(c);
+    while (at + paths[p].Points.size() <= start) at += paths[p++].Points.size();
+    shares[t - 1].end = TPlace{p, static_cast<std::size_t>(start - at)};
+    shares[t].begin = shares[t - 1].end;
   }
   shares.back().end = TPlace{paths.size(), 0};
   return shares;
