@@ -97,8 +97,8 @@ class TShareDrawer {
     joinable_ = false;
     for (std::size_t p = share.begin.path; p < paths_.size(); ++p) {
       if (p == share.end.path && share.end.point == 0) break;
-      // Short paths' points lie each in a block of memory of its own: asked
-      // for ahead, so the copying does not wait for each.
+      // Each path's points lie in a block of memory of their own: asked for
+      // ahead, so the block's projection (or copy) does not wait for each.
       if (p + kPrefetchPaths < paths_.size()) __builtin_prefetch(paths_[p + kPrefetchPaths].Points.data());
       const TPathPoints& points = paths_[p].Points;
       const std::size_t lo = p == share.begin.path ? share.begin.point : 0;
@@ -112,11 +112,7 @@ class TShareDrawer {
         Flush();
         Event();
       } else if (count < kCopyBelow) {
-        if (count > static_cast<std::size_t>(kBlock - staged_count_)) Flush();
-        Stage(points.data() + first, count, staged_count_);
-        fresh_[static_cast<std::size_t>(staged_count_)] = fresh ? 1 : 0;
-        std::fill_n(fresh_.data() + staged_count_ + 1, count - 1, 0);
-        staged_count_ += static_cast<int>(count);
+        Add(points.data() + first, count, fresh);
       } else {
         Flush();
         DrawInPlace(points.data() + first, count, fresh);
@@ -134,6 +130,24 @@ class TShareDrawer {
     share_->untouched = false;
   }
 
+  // Adds a short path's points to the block. A map's short paths lie end to
+  // end as they were read: while each follows the block's last point, the
+  // block is projected where it lies. Otherwise its points are copied, and
+  // the points after them.
+  void Add(const TPathPt* points, std::size_t count, bool fresh) {
+    if (count > static_cast<std::size_t>(kBlock - staged_count_)) Flush();
+    if (staged_count_ == 0) {
+      run_ = points;
+    } else if (run_ != staged_.data() && points != run_ + staged_count_) {
+      Stage(run_, static_cast<std::size_t>(staged_count_), 0);
+      run_ = staged_.data();
+    }
+    if (run_ == staged_.data()) Stage(points, count, staged_count_);
+    fresh_[static_cast<std::size_t>(staged_count_)] = fresh ? 1 : 0;
+    std::fill_n(fresh_.data() + staged_count_ + 1, count - 1, 0);
+    staged_count_ += static_cast<int>(count);
+  }
+
   // Copies count points into the block from slot at on. Copied as bytes,
   // so even a signalling NaN stays as it was.
   void Stage(const TPathPt* points, std::size_t count, int at) {
@@ -144,7 +158,7 @@ class TShareDrawer {
 
   void Flush() {
     if (staged_count_ == 0) return;
-    Walk(staged_.data(), staged_count_);
+    Walk(run_, staged_count_);
     staged_count_ = 0;
   }
 
@@ -276,8 +290,10 @@ class TShareDrawer {
   // Room for every distinct short segment of a dense map on a large
   // surface: laps retrace one another thousands of segments apart.
   std::unique_ptr<TRecentSegmentsOf<16>> recent_ = std::make_unique<TRecentSegmentsOf<16>>();
-  // Short paths' points copied side by side, staged_count_ of them.
+  // Short paths' points, staged_count_ of them: where they lie, from run_
+  // on, or copied side by side into staged_ (and run_ is staged_.data()).
   std::vector<TPathPt> staged_;
+  const TPathPt* run_ = nullptr;
   int staged_count_ = 0;
   // The block being drawn: staged_, or a run of a long path's points.
   const std::uint8_t* block_ = nullptr;
