@@ -34,6 +34,9 @@ constexpr int kBlock = 1024;
 // projected where they lie.
 constexpr std::size_t kCopyBelow = 64;
 constexpr std::size_t kPrefetchPaths = 16;
+// The path records themselves, further ahead: the points' prefetch waits
+// for the record that says where they are.
+constexpr std::size_t kPrefetchRecords = 128;
 // The projection reads a point's latitude and longitude where the path
 // keeps them, side by side in one 32-byte slot.
 constexpr std::size_t kSlot = sizeof(TPathPt);
@@ -100,6 +103,7 @@ class TShareDrawer {
       // Each path's points lie in a block of memory of their own: asked for
       // ahead, so the block's projection (or copy) does not wait for each.
       if (p + kPrefetchPaths < paths_.size()) __builtin_prefetch(paths_[p + kPrefetchPaths].Points.data());
+      if (p + kPrefetchRecords < paths_.size()) __builtin_prefetch(&paths_[p + kPrefetchRecords]);
       const TPathPoints& points = paths_[p].Points;
       const std::size_t lo = p == share.begin.path ? share.begin.point : 0;
       const std::size_t hi = p == share.end.path ? share.end.point : points.size();
