@@ -1,6 +1,7 @@
 // ProjectStoredBlockNarrow on processors with AVX-512, for slots 16 bytes
-// apart as the run store keeps them (four to a load), or 32 as a course
-// map's points keep a coordinate (two to a load): eight fixes a register. The same double operations in the same order as
+// apart as the run store keeps them (four to a load), or for a course map's
+// points, latitude and longitude side by side in 32 bytes (two points to a
+// load): eight fixes a register. The same double operations in the same order as
 // TAxis::TruncStored and Finish, with Finish's error bound taken at its
 // largest, so every settled answer is ProjectRecord's; a fix the group
 // cannot settle takes the single-fix path.
@@ -49,35 +50,55 @@ VELMORA_AVX512 inline TAxis8 Axis8(std::uint64_t minSignificand, std::uint16_t m
                 _mm512_set1_pd(-limit)};
 }
 
-// The eight significands, and the words holding sign and exponent, of the
-// slots at p.
+// The significands, and the words holding sign and exponent, of eight
+// fixes' two coordinates.
+struct TSlots8 {
+  __m512i LatSignificands;
+  __m512i LatWords;
+  __m512i LonSignificands;
+  __m512i LonWords;
+};
+
 template <int kSlot>
-VELMORA_AVX512 inline void Load8(const std::uint8_t* p, __m512i& significands, __m512i& words) {
+VELMORA_AVX512 inline TSlots8 Load8(const std::uint8_t* lat, const std::uint8_t* lon) {
+  TSlots8 slots;
   if constexpr (kSlot == 16) {
-    const __m512i a = _mm512_loadu_si512(p);
-    const __m512i b = _mm512_loadu_si512(p + 64);
-    significands = _mm512_permutex2var_epi64(a, _mm512_setr_epi64(0, 2, 4, 6, 8, 10, 12, 14), b);
-    words = _mm512_permutex2var_epi64(a, _mm512_setr_epi64(1, 3, 5, 7, 9, 11, 13, 15), b);
+    const __m512i even = _mm512_setr_epi64(0, 2, 4, 6, 8, 10, 12, 14);
+    const __m512i odd = _mm512_setr_epi64(1, 3, 5, 7, 9, 11, 13, 15);
+    const __m512i latA = _mm512_loadu_si512(lat);
+    const __m512i latB = _mm512_loadu_si512(lat + 64);
+    const __m512i lonA = _mm512_loadu_si512(lon);
+    const __m512i lonB = _mm512_loadu_si512(lon + 64);
+    slots.LatSignificands = _mm512_permutex2var_epi64(latA, even, latB);
+    slots.LatWords = _mm512_permutex2var_epi64(latA, odd, latB);
+    slots.LonSignificands = _mm512_permutex2var_epi64(lonA, even, lonB);
+    slots.LonWords = _mm512_permutex2var_epi64(lonA, odd, lonB);
   } else {
+    // A point's latitude and longitude side by side (lon is lat + 16), two
+    // points a load: four points' latitude significands and then their
+    // longitude ones from each pair of loads, and so for the words.
     static_assert(kSlot == 32);
-    // Four fixes' significands, then their words, from each pair of loads.
-    // Each load takes only its two slots: the last fix's slot may end 16
-    // bytes before the memory does.
-    const __m512i order = _mm512_setr_epi64(0, 4, 8, 12, 1, 5, 9, 13);
-    const __m512i low = _mm512_permutex2var_epi64(_mm512_maskz_loadu_epi64(0x33, p), order, _mm512_maskz_loadu_epi64(0x33, p + 64));
-    const __m512i high = _mm512_permutex2var_epi64(_mm512_maskz_loadu_epi64(0x33, p + 128), order, _mm512_maskz_loadu_epi64(0x33, p + 192));
-    significands = _mm512_shuffle_i64x2(low, high, _MM_SHUFFLE(1, 0, 1, 0));
-    words = _mm512_shuffle_i64x2(low, high, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m512i a = _mm512_loadu_si512(lat);
+    const __m512i b = _mm512_loadu_si512(lat + 64);
+    const __m512i c = _mm512_loadu_si512(lat + 128);
+    const __m512i d = _mm512_loadu_si512(lat + 192);
+    const __m512i significands = _mm512_setr_epi64(0, 4, 8, 12, 2, 6, 10, 14);
+    const __m512i words = _mm512_setr_epi64(1, 5, 9, 13, 3, 7, 11, 15);
+    const __m512i lowSignificands = _mm512_permutex2var_epi64(a, significands, b);
+    const __m512i highSignificands = _mm512_permutex2var_epi64(c, significands, d);
+    const __m512i lowWords = _mm512_permutex2var_epi64(a, words, b);
+    const __m512i highWords = _mm512_permutex2var_epi64(c, words, d);
+    slots.LatSignificands = _mm512_shuffle_i64x2(lowSignificands, highSignificands, _MM_SHUFFLE(1, 0, 1, 0));
+    slots.LonSignificands = _mm512_shuffle_i64x2(lowSignificands, highSignificands, _MM_SHUFFLE(3, 2, 3, 2));
+    slots.LatWords = _mm512_shuffle_i64x2(lowWords, highWords, _MM_SHUFFLE(1, 0, 1, 0));
+    slots.LonWords = _mm512_shuffle_i64x2(lowWords, highWords, _MM_SHUFFLE(3, 2, 3, 2));
   }
+  return slots;
 }
 
-// TAxis::TruncStored for the eight slots at p: the truncations in fix
-// order, and the bits of the fixes it settled.
-template <int kSlot>
-VELMORA_AVX512 inline __mmask8 Trunc8(const TAxis8& axis, const std::uint8_t* p, __m256i& out) {
-  __m512i significands;
-  __m512i words;
-  Load8<kSlot>(p, significands, words);
+// TAxis::TruncStored for eight fixes' slots: the truncations in fix order,
+// and the bits of the fixes it settled.
+VELMORA_AVX512 inline __mmask8 Trunc8(const TAxis8& axis, __m512i significands, __m512i words, __m256i& out) {
   words = _mm512_and_si512(words, _mm512_set1_epi64(0xFFFF));
   // Min's sign and exponent, and an integer bit of 1 (an explicit 0 is an
   // encoding the x87 refuses).
@@ -134,11 +155,13 @@ VELMORA_AVX512 int TProjection::ProjectEights(const std::uint8_t* lat, const std
     const std::uint8_t* lonAt = lon + i * kSlot;
     for (int line = 0; line < 8 * kSlot / 64; ++line) {
       __builtin_prefetch(latAt - kPrefetchFixes * kSlot + 64 * line);
-      __builtin_prefetch(lonAt - kPrefetchFixes * kSlot + 64 * line);
+      if constexpr (kSlot == 16) __builtin_prefetch(lonAt - kPrefetchFixes * kSlot + 64 * line);
     }
+    const TSlots8 slots = Load8<kSlot>(latAt, lonAt);
     __m256i across;
     __m256i up;
-    const __mmask8 settled = Trunc8<kSlot>(lonAxis, lonAt, across) & Trunc8<kSlot>(latAxis, latAt, up);
+    const __mmask8 settled = Trunc8(lonAxis, slots.LonSignificands, slots.LonWords, across) &
+                             Trunc8(latAxis, slots.LatSignificands, slots.LatWords, up);
     if (small) {
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(x + i),
                           _mm256_add_epi32(across, _mm256_set1_epi32(static_cast<std::int32_t>(x0_))));
