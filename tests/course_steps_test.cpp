@@ -21,6 +21,8 @@ namespace {
 constexpr int kWidth = 854;
 constexpr int kHeight = 562;
 constexpr int kMargin = 64;
+// Rows of marks longer than the surface and its margins, so a mix-up shows.
+constexpr int kColumns = kWidth + 2 * kMargin + 8;
 
 struct Block {
   std::vector<std::int32_t> x, y;
@@ -28,7 +30,7 @@ struct Block {
 };
 
 struct Sorted {
-  std::vector<std::int32_t> steps;
+  std::vector<std::int32_t> steps;   // codes
   std::vector<std::int32_t> others;  // with kEventBefore where a lift or step came between
   bool eventAfter = false;
   friend bool operator==(const Sorted&, const Sorted&) = default;
@@ -50,7 +52,18 @@ Sorted Expected(const Block& b) {
     } else if (narrow && dx == 0 && dy == 0) {
       // still: nothing drawn, nothing lifted
     } else if (narrow && std::max(std::abs(dx), std::abs(dy)) == 1 && near) {
-      out.steps.push_back(static_cast<std::int32_t>(j));
+      // The end's bit: the eight neighbours in rows from the top left.
+      int bit = 0;
+      for (int ny = -1; ny <= 1; ++ny) {
+        for (int nx = -1; nx <= 1; ++nx) {
+          if (nx == 0 && ny == 0) continue;
+          if (nx == dx && ny == dy) break;
+          ++bit;
+        }
+        if (ny == dy) break;
+      }
+      const std::int64_t mark = (b.y[j - 1] + std::int64_t{kMargin}) * kColumns + b.x[j - 1] + kMargin;
+      out.steps.push_back(static_cast<std::int32_t>(mark * 8 + bit));
       event = true;
     } else {
       out.others.push_back(static_cast<std::int32_t>(j) | (event ? kEventBefore : 0));
@@ -64,7 +77,7 @@ Sorted Expected(const Block& b) {
 Sorted Sort(const Block& b) {
   const int n = static_cast<int>(b.x.size());
   std::vector<std::int32_t> steps(static_cast<std::size_t>(n) + 16), others(static_cast<std::size_t>(n) + 16);
-  const TCourseSegments counts = SortCourseSegments(kWidth, kHeight, kMargin, b.x.data(), b.y.data(), b.where.data(),
+  const TCourseSegments counts = SortCourseSegments(kWidth, kHeight, kMargin, kColumns, b.x.data(), b.y.data(), b.where.data(),
                                                     b.fresh.data(), n, steps.data(), others.data());
   Sorted out;
   out.steps.assign(steps.begin(), steps.begin() + counts.Steps);

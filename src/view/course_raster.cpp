@@ -197,9 +197,9 @@ class TShareDrawer {
     }
     // Steps are drawn in any order: only the others' order and the lifts
     // between them shape the polylines left to the canvas.
-    const TCourseSegments sorted =
-        SortCourseSegments(raster_.Width, raster_.Height, static_cast<int>(TSegmentStamps::kNear), x_.data(),
-                           y_.data(), where_.data(), fresh_.data(), n, sortedSteps_.data(), others_.data());
+    const TCourseSegments sorted = SortCourseSegments(
+        raster_.Width, raster_.Height, static_cast<int>(TSegmentStamps::kNear), static_cast<int>(steps_->Columns()),
+        x_.data(), y_.data(), where_.data(), fresh_.data(), n, sortedSteps_.data(), others_.data());
     for (int k = 0; k < sorted.Others; ++k) {
       const std::int32_t entry = others_[static_cast<std::size_t>(k)];
       if (entry & kEventBefore) Event();
@@ -209,12 +209,12 @@ class TShareDrawer {
     for (int k = 0; k < sorted.Steps; ++k) Step(sortedSteps_[static_cast<std::size_t>(k)]);
   }
 
-  // The step ending at point j, within reach of the remembered steps.
-  void Step(int j) {
-    const auto k = static_cast<std::size_t>(j);
-    const TPixel a{x_[k - 1], y_[k - 1]};
-    const TPixel b{x_[k], y_[k]};
-    if (steps_->Seen(a, b)) return;
+  // The step with the code, within reach of the remembered steps.
+  void Step(std::int32_t code) {
+    if (steps_->SeenCode(code)) return;
+    TPixel a;
+    TPixel b;
+    steps_->StepOf(code, a, b);
     if (const TStamp* stamp = kept_ ? kept_->Find(b.X - a.X, b.Y - a.Y) : nullptr) {
       TSegmentStamps::Draw(raster_, a, *stamp, pixel_);
     } else {
@@ -361,7 +361,11 @@ void RasterCourse(TCanvas& canvas, const TRaster& raster, const TSegmentStamps& 
   std::uint64_t points = 0;
   std::vector<TShare> shares = Shares(paths, points);
   std::unique_ptr<TDrawnSteps> steps;
-  if (points >= kStepMarksFrom) steps = std::make_unique<TDrawnSteps>(raster.Width, raster.Height, static_cast<int>(TSegmentStamps::kNear));
+  if (points >= kStepMarksFrom) {
+    steps = std::make_unique<TDrawnSteps>(raster.Width, raster.Height, static_cast<int>(TSegmentStamps::kNear));
+    // A surface too large for the steps' codes (over 16k x 16k) does without.
+    if (!steps->CodesFit()) steps.reset();
+  }
   RunShares(static_cast<int>(shares.size()), [&](int t) {
     TShareDrawer(raster, stamps, projection, paths, pen, steps.get()).Draw(shares[static_cast<std::size_t>(t)]);
   });

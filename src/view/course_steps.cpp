@@ -10,6 +10,13 @@ namespace {
 
 enum TKind { kLift, kStill, kStep, kOther };
 
+// The step from (x[j - 1], y[j - 1]) to (x[j], y[j]) as a code.
+std::int32_t CodeOf(int margin, int columns, const std::int32_t* x, const std::int32_t* y, int j) {
+  const int neighbour = (y[j] - y[j - 1] + 1) * 3 + (x[j] - x[j - 1] + 1);
+  const int mark = (y[j - 1] + margin) * columns + x[j - 1] + margin;
+  return mark * 8 + neighbour - (neighbour > 4);
+}
+
 TKind KindOf(int width, int height, int margin, const std::int32_t* x, const std::int32_t* y,
              const std::uint8_t* where, const std::uint8_t* fresh, int j) {
   if (fresh[j] != 0 || where[j - 1] == 0 || where[j] == 0) return kLift;
@@ -24,7 +31,7 @@ TKind KindOf(int width, int height, int margin, const std::int32_t* x, const std
 }
 
 // Segments first..n-1, one at a time.
-void SortOneByOne(int width, int height, int margin, const std::int32_t* x, const std::int32_t* y,
+void SortOneByOne(int width, int height, int margin, int columns, const std::int32_t* x, const std::int32_t* y,
                   const std::uint8_t* where, const std::uint8_t* fresh, int first, int n, std::int32_t* steps,
                   std::int32_t* others, TCourseSegments& out) {
   for (int j = first; j < n; ++j) {
@@ -35,7 +42,7 @@ void SortOneByOne(int width, int height, int margin, const std::int32_t* x, cons
       case kStill:
         break;
       case kStep:
-        steps[out.Steps++] = j;
+        steps[out.Steps++] = CodeOf(margin, columns, x, y, j);
         out.EventAfter = true;
         break;
       case kOther:
@@ -53,7 +60,7 @@ void SortOneByOne(int width, int height, int margin, const std::int32_t* x, cons
 // taken in 32-bit lanes: one may wrap only where an end lies far beyond the
 // surface, and a wrapped one is still no step from a start near it (or
 // zero unless the ends are equal).
-VELMORA_AVX512 int SortSixteens(int width, int height, int margin, const std::int32_t* x, const std::int32_t* y,
+VELMORA_AVX512 int SortSixteens(int width, int height, int margin, int columns, const std::int32_t* x, const std::int32_t* y,
                                 const std::uint8_t* where, const std::uint8_t* fresh, int n, std::int32_t* steps,
                                 std::int32_t* others, TCourseSegments& out) {
   const __m512i zero = _mm512_setzero_si512();
@@ -61,9 +68,10 @@ VELMORA_AVX512 int SortSixteens(int width, int height, int margin, const std::in
   const __m512i two = _mm512_set1_epi32(2);
   // start + margin, unsigned, at most the surface and both margins.
   const __m512i shift = _mm512_set1_epi32(margin);
-  const __m512i columns = _mm512_set1_epi32(width + 2 * margin);
-  const __m512i rows = _mm512_set1_epi32(height + 2 * margin);
-  const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m512i lastColumn = _mm512_set1_epi32(width + 2 * margin);
+  const __m512i lastRow = _mm512_set1_epi32(height + 2 * margin);
+  const __m512i rowLength = _mm512_set1_epi32(columns);
+  const __m512i four = _mm512_set1_epi32(4);
   int j = 1;
   for (; j + 16 <= n; j += 16) {
     const __m512i sx = _mm512_loadu_si512(x + j - 1);
@@ -80,13 +88,19 @@ VELMORA_AVX512 int SortSixteens(int width, int height, int margin, const std::in
     // |d| <= 1 as d + 1 <= 2, unsigned.
     const __mmask16 step = _mm512_cmple_epu32_mask(_mm512_add_epi32(dx, one), two) &
                            _mm512_cmple_epu32_mask(_mm512_add_epi32(dy, one), two) &
-                           _mm512_cmple_epu32_mask(_mm512_add_epi32(sx, shift), columns) &
-                           _mm512_cmple_epu32_mask(_mm512_add_epi32(sy, shift), rows);
+                           _mm512_cmple_epu32_mask(_mm512_add_epi32(sx, shift), lastColumn) &
+                           _mm512_cmple_epu32_mask(_mm512_add_epi32(sy, shift), lastRow);
     const __mmask16 drawn = narrow & ~lift;
     const __mmask16 steps16 = drawn & step & ~still;
     const __mmask16 events = lift | steps16;
     const __mmask16 rest = static_cast<__mmask16>(~(lift | (drawn & still) | steps16));
-    _mm512_storeu_si512(steps + out.Steps, _mm512_maskz_compress_epi32(steps16, _mm512_add_epi32(lanes, _mm512_set1_epi32(j))));
+    // The steps' codes: a lane that is no step may compute anything.
+    const __m512i mark = _mm512_add_epi32(_mm512_mullo_epi32(_mm512_add_epi32(sy, shift), rowLength),
+                                          _mm512_add_epi32(sx, shift));
+    const __m512i neighbour = _mm512_add_epi32(_mm512_add_epi32(_mm512_mullo_epi32(dy, _mm512_set1_epi32(3)), dx), four);
+    const __m512i bit = _mm512_mask_sub_epi32(neighbour, _mm512_cmpgt_epi32_mask(neighbour, four), neighbour, one);
+    const __m512i code = _mm512_add_epi32(_mm512_slli_epi32(mark, 3), bit);
+    _mm512_storeu_si512(steps + out.Steps, _mm512_maskz_compress_epi32(steps16, code));
     out.Steps += __builtin_popcount(steps16);
     // The rest are few: each with whether an event lies since the last.
     unsigned pending = events;
@@ -104,13 +118,13 @@ VELMORA_AVX512 int SortSixteens(int width, int height, int margin, const std::in
 
 }  // namespace
 
-TCourseSegments SortCourseSegments(int width, int height, int margin, const std::int32_t* x, const std::int32_t* y,
-                                   const std::uint8_t* where, const std::uint8_t* fresh, int n, std::int32_t* steps,
-                                   std::int32_t* others) {
+TCourseSegments SortCourseSegments(int width, int height, int margin, int columns, const std::int32_t* x,
+                                   const std::int32_t* y, const std::uint8_t* where, const std::uint8_t* fresh, int n,
+                                   std::int32_t* steps, std::int32_t* others) {
   TCourseSegments out;
   int first = 1;
-  if (HasAvx512()) first = SortSixteens(width, height, margin, x, y, where, fresh, n, steps, others, out);
-  SortOneByOne(width, height, margin, x, y, where, fresh, first, n, steps, others, out);
+  if (HasAvx512()) first = SortSixteens(width, height, margin, columns, x, y, where, fresh, n, steps, others, out);
+  SortOneByOne(width, height, margin, columns, x, y, where, fresh, first, n, steps, others, out);
   return out;
 }
 

@@ -25,13 +25,16 @@ struct TCourseSegments {
 // - a pen lift: point j starts a path, or either end has no pixel;
 // - still: both pixels in 32 bits (where 1) and equal; nothing to draw;
 // - a step: both in 32 bits, one pixel apart on each axis at most, the
-//   start at most margin pixels beyond the width x height surface: j goes to
-//   steps, ascending;
+//   start at most margin pixels beyond the width x height surface: its code
+//   goes to steps, in the order of the segments. The code is the start's
+//   mark, ((y + margin) * columns + x + margin), times 8, plus the end's
+//   bit: the eight neighbours in rows from the top left, the start left out.
+//   columns is at least width + 2 margin + 1, and every code fits 31 bits;
 // - any other: j goes to others, ascending, with kEventBefore where a lift
 //   or a step lies between it and the entry before.
 // steps and others need room for n + 16 entries each; n is at most 1 << 16.
-TCourseSegments SortCourseSegments(int width, int height, int margin, const std::int32_t* x, const std::int32_t* y,
-                                   const std::uint8_t* where, const std::uint8_t* fresh, int n, std::int32_t* steps,
-                                   std::int32_t* others);
+TCourseSegments SortCourseSegments(int width, int height, int margin, int columns, const std::int32_t* x,
+                                   const std::int32_t* y, const std::uint8_t* where, const std::uint8_t* fresh, int n,
+                                   std::int32_t* steps, std::int32_t* others);
 
 }  // namespace velmora

@@ -43,15 +43,36 @@ class TDrawnSteps {
     }
     // The eight neighbours, 0 to 8 with the start itself (4) left out.
     const auto neighbour = static_cast<int>((to.Y - from.Y + 1) * 3 + (to.X - from.X + 1));
-    const auto bit = static_cast<std::uint8_t>(1u << (neighbour - (neighbour > 4)));
-    std::atomic_ref<std::uint8_t> mark(marks_[static_cast<std::size_t>(row * columns_ + column)]);
+    return SeenAt(row * columns_ + column, neighbour - (neighbour > 4));
+  }
+
+  // A step as one number, as SortCourseSegments gives it: its start's mark
+  // (row * Columns() + column, both counted from margin pixels before the
+  // surface) times 8, plus its end's bit. Codes are used only where every
+  // one fits 31 bits (CodesFit).
+  bool CodesFit() const { return columns_ * rows_ <= (std::int64_t{1} << 28); }
+  std::int64_t Columns() const { return columns_; }
+  // Seen for the step with the code.
+  bool SeenCode(std::int32_t code) { return SeenAt(code >> 3, code & 7); }
+  // The step with the code.
+  void StepOf(std::int32_t code, TPixel& from, TPixel& to) const {
+    static constexpr int kDx[8] = {-1, 0, 1, -1, 1, -1, 0, 1};
+    static constexpr int kDy[8] = {-1, -1, -1, 0, 0, 1, 1, 1};
+    const std::int64_t mark = code >> 3;
+    from = TPixel{mark % columns_ - margin_, mark / columns_ - margin_};
+    to = TPixel{from.X + kDx[code & 7], from.Y + kDy[code & 7]};
+  }
+
+ private:
+  bool SeenAt(std::int64_t at, int bitIndex) {
+    const auto bit = static_cast<std::uint8_t>(1u << bitIndex);
+    std::atomic_ref<std::uint8_t> mark(marks_[static_cast<std::size_t>(at)]);
     const std::uint8_t marks = mark.load(std::memory_order_relaxed);
     if (marks & bit) return true;
     mark.store(static_cast<std::uint8_t>(marks | bit), std::memory_order_relaxed);
     return false;
   }
 
- private:
   std::int64_t margin_;
   std::int64_t columns_;
   std::int64_t rows_;
