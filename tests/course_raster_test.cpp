@@ -139,6 +139,31 @@ TPaths MixedLengths(int points) {
   return paths;
 }
 
+// Few short paths of every length, each somewhere else, so that a segment
+// left out or drawn where none is shows: each path's segments are the only
+// ones near them. Their points lie end to end in memory or not, as they
+// were made.
+TPaths Scattered(int points) {
+  std::mt19937 random(19);
+  std::uniform_int_distribution<int> length(1, 60);
+  std::uniform_real_distribution<double> anywhere(0.05, 0.95);
+  std::uniform_real_distribution<double> step(-0.012, 0.012);
+  TPaths paths;
+  for (int i = 0; i < points;) {
+    double north = anywhere(random);
+    double east = anywhere(random);
+    const int n = std::min(length(random), points - i);
+    TPathRec& path = paths.emplace_back();
+    if (random() % 2) path.Points.reserve(static_cast<std::size_t>(n));
+    for (int k = 0; k < n; ++k, ++i) {
+      north += step(random);
+      east += step(random);
+      path.Points.push_back(At(north, east));
+    }
+  }
+  return paths;
+}
+
 // Short and long paths zig-zagging along lines across the surface at
 // ZoomedFar, their points from a few pixels to far beyond 32 bits of pixels
 // away (a pixel there is about 2.5e-11 of the extent's side).
@@ -215,6 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CourseRasterCase{"zoomed in", [] { return Walk(250000, true, 0.01); }, Zoomed},
                       CourseRasterCase{"a few points", [] { return Walk(40, true, 0.2); }, Fitted},
                       CourseRasterCase{"paths of every length", [] { return MixedLengths(250000); }, Fitted},
+                      CourseRasterCase{"few scattered paths of every length", [] { return Scattered(2500); }, Fitted},
                       CourseRasterCase{"zoomed far, ends beyond 32 bits", [] { return Spokes(40); }, ZoomedFar}),
     RowName<CourseRasterCase>);
 

@@ -117,6 +117,7 @@ class TShareDrawer {
         Event();
       } else if (count < kCopyBelow) {
         Add(points.data() + first, count, fresh);
+        p = AddFollowing(p, share.end.path);
       } else {
         Flush();
         DrawInPlace(points.data() + first, count, fresh);
@@ -148,8 +149,28 @@ class TShareDrawer {
     }
     if (run_ == staged_.data()) Stage(points, count, staged_count_);
     fresh_[static_cast<std::size_t>(staged_count_)] = fresh ? 1 : 0;
-    std::fill_n(fresh_.data() + staged_count_ + 1, count - 1, 0);
     staged_count_ += static_cast<int>(count);
+  }
+
+  // The short paths after path p, up to the share's last path, that lie end
+  // to end with the block's points, added without the general case's
+  // questions: a map of half a million two-point paths asks them of each.
+  // Returns the last path added.
+  std::size_t AddFollowing(std::size_t p, std::size_t endPath) {
+    if (run_ == staged_.data()) return p;
+    for (; p + 1 < endPath; ++p) {
+      const TPathPoints& points = paths_[p + 1].Points;
+      const std::size_t count = points.size();
+      if (count == 0 || count >= kCopyBelow || count > static_cast<std::size_t>(kBlock - staged_count_) ||
+          points.data() != run_ + staged_count_) {
+        break;
+      }
+      if (p + 1 + kPrefetchPaths < paths_.size()) __builtin_prefetch(paths_[p + 1 + kPrefetchPaths].Points.data());
+      if (p + 1 + kPrefetchRecords < paths_.size()) __builtin_prefetch(&paths_[p + 1 + kPrefetchRecords]);
+      fresh_[static_cast<std::size_t>(staged_count_)] = 1;
+      staged_count_ += static_cast<int>(count);
+    }
+    return p;
   }
 
   // Copies count points into the block from slot at on. Copied as bytes,
@@ -163,6 +184,7 @@ class TShareDrawer {
   void Flush() {
     if (staged_count_ == 0) return;
     Walk(run_, staged_count_);
+    std::fill_n(fresh_.data(), staged_count_, 0);
     staged_count_ = 0;
   }
 
