@@ -1,12 +1,19 @@
 // Course-map bytes through the window: read by the コース図 command and
 // painted under a loaded base.
 //
+// The same bytes are also read straight, as one share and cut into several
+// (as a large file is, one share a core): any difference is a finding.
+//
 // Input: byte 0 picks the base (a small loop, a single fix, or a run along a
-// meridian) and bytes 0-1 the surface size; the rest is the file.
+// meridian) and bytes 0-1 the surface size and the number of shares; the
+// rest is the file.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 
 #include "app/unit1.h"
+#include "course/course_map.h"
 #include "fuzz_window.h"
 
 using velmora::fuzz::RunCommand;
@@ -16,6 +23,22 @@ namespace {
 constexpr std::size_t kHeader = 2;
 std::string coursePath;
 std::string bases[3];
+
+// The same paths, point for point, bit for bit in each coordinate's ten
+// bytes.
+bool SamePaths(const velmora::TPaths& a, const velmora::TPaths& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t p = 0; p < a.size(); ++p) {
+    if (a[p].Count != b[p].Count || a[p].Points.size() != b[p].Points.size()) return false;
+    for (std::size_t i = 0; i < a[p].Points.size(); ++i) {
+      if (std::memcmp(&a[p].Points[i].Lat, &b[p].Points[i].Lat, 10) != 0 ||
+          std::memcmp(&a[p].Points[i].Lon, &b[p].Points[i].Lon, 10) != 0) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -37,5 +60,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   velmora::fuzz::WriteFile(coursePath, data + kHeader, size - kHeader);
   RunCommand(form, &TForm1::ButtonPathClick, coursePath);
   velmora::fuzz::PaintSurface(form, 1 + (data[0] >> 2) % 80, 1 + data[1] % 60);
+
+  const std::string_view text(reinterpret_cast<const char*>(data + kHeader), size - kHeader);
+  velmora::TPaths whole;
+  velmora::TPaths cut;
+  velmora::ParseCourseMap(text, whole, 1);
+  velmora::ParseCourseMap(text, cut, 2 + data[1] % 15);
+  if (!SamePaths(whole, cut)) __builtin_trap();
   return 0;
 }
