@@ -321,7 +321,8 @@ class TShareDrawer {
   std::vector<TPathPt> staged_;
   const TPathPt* run_ = nullptr;
   int staged_count_ = 0;
-  // The block being drawn: staged_, or a run of a long path's points.
+  // The block being drawn, where its points lie: staged_, or a run of
+  // short paths or of a long one.
   const std::uint8_t* block_ = nullptr;
   // A block's pixels as ProjectStoredBlockNarrow gives them.
   std::vector<std::int32_t> x_;
@@ -383,10 +384,10 @@ void RasterCourse(TCanvas& canvas, const TRaster& raster, const TSegmentStamps& 
   std::uint64_t points = 0;
   std::vector<TShare> shares = Shares(paths, points);
   std::unique_ptr<TDrawnSteps> steps;
-  if (points >= kStepMarksFrom) {
-    steps = std::make_unique<TDrawnSteps>(raster.Width, raster.Height, static_cast<int>(TSegmentStamps::kNear));
-    // A surface too large for the steps' codes (over 16k x 16k) does without.
-    if (!steps->CodesFit()) steps.reset();
+  // A surface too large for the steps' codes (over 16k x 16k) does without.
+  constexpr int kMargin = static_cast<int>(TSegmentStamps::kNear);
+  if (points >= kStepMarksFrom && TDrawnSteps::CodesFit(raster.Width, raster.Height, kMargin)) {
+    steps = std::make_unique<TDrawnSteps>(raster.Width, raster.Height, kMargin);
   }
   RunShares(static_cast<int>(shares.size()), [&](int t) {
     TShareDrawer(raster, stamps, projection, paths, pen, steps.get()).Draw(shares[static_cast<std::size_t>(t)]);

@@ -50,7 +50,9 @@ class TDrawnSteps {
   // (row * Columns() + column, both counted from margin pixels before the
   // surface) times 8, plus its end's bit. Codes are used only where every
   // one fits 31 bits (CodesFit).
-  bool CodesFit() const { return columns_ * rows_ <= (std::int64_t{1} << 28); }
+  static bool CodesFit(int width, int height, int margin) {
+    return (std::int64_t{width} + 2 * margin + 1) * (std::int64_t{height} + 2 * margin + 1) <= (std::int64_t{1} << 28);
+  }
   std::int64_t Columns() const { return columns_; }
   // Seen for the step with the code.
   bool SeenCode(std::int32_t code) { return SeenAt(code >> 3, code & 7); }
