@@ -94,6 +94,12 @@ struct TResume {
   std::size_t point = 0;
 };
 
+// A path's room and count for its points, to be written in place.
+void GiveRoom(TPathRec& path, std::uint64_t points) {
+  path.Points.resize(static_cast<std::size_t>(points));
+  path.Count = static_cast<std::int64_t>(points);
+}
+
 // Bytes of text below which a second share costs more than it saves.
 constexpr std::int64_t kLeastShareBytes = std::int64_t{256} << 10;
 
@@ -273,8 +279,7 @@ void Fill(std::string_view text, const TResume& from, std::size_t stop, const st
         // A path that runs on into another share, and a large one, has its
         // count and room already.
         if (opened.Points.size() != size) {
-          opened.Points.resize(size);
-          opened.Count = static_cast<std::int64_t>(size);
+          GiveRoom(opened, size);
         }
         points = opened.Points.data();
         point = 0;
@@ -320,8 +325,7 @@ void ParseCourseMap(std::string_view text, TPaths& paths, int shares) {
     for (std::size_t i = 0; i < pathTotal; ++i) {
       const std::uint64_t bytes = counts.perPath[i] * sizeof(TPathPt);
       if (bytes > kLargestSlabBlock && bytes < kHugePageBytes) {
-        added[i].Points.resize(counts.perPath[i]);
-        added[i].Count = static_cast<std::int64_t>(counts.perPath[i]);
+        GiveRoom(added[i], counts.perPath[i]);
       }
     }
     // The filling shares are the counting ones, each filling the paths that
@@ -330,9 +334,7 @@ void ParseCourseMap(std::string_view text, TPaths& paths, int shares) {
     const std::vector<TResume>& starts = counts.starts;
     for (std::size_t t = 1; t < starts.size(); ++t) {
       if (!starts[t].inside) continue;
-      TPathRec& path = added[starts[t].path];
-      path.Points.resize(counts.perPath[starts[t].path]);
-      path.Count = static_cast<std::int64_t>(counts.perPath[starts[t].path]);
+      GiveRoom(added[starts[t].path], counts.perPath[starts[t].path]);
     }
     auto stopOf = [&](std::size_t t) { return t + 1 < starts.size() ? starts[t + 1].offset : text.size(); };
     RunShares(static_cast<int>(starts.size()), [&](int t) {

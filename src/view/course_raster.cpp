@@ -6,7 +6,6 @@
 #include <exception>
 #include <memory>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "common/shares.h"
@@ -21,8 +20,7 @@ namespace velmora {
 namespace {
 
 // Below this many points a second thread costs more than it saves.
-constexpr std::uint64_t kPointsPerThread = std::uint64_t{1} << 14;
-constexpr unsigned kMaxThreads = 8;
+constexpr std::int64_t kPointsPerThread = std::int64_t{1} << 14;
 // The paths' sizes are summed in this many chunks, each of this many paths
 // at least on a thread.
 constexpr std::size_t kSizeChunks = 256;
@@ -100,10 +98,7 @@ class TShareDrawer {
     joinable_ = false;
     for (std::size_t p = share.begin.path; p < paths_.size(); ++p) {
       if (p == share.end.path && share.end.point == 0) break;
-      // Each path's points lie in a block of memory of their own: asked for
-      // ahead, so the block's projection (or copy) does not wait for each.
-      if (p + kPrefetchPaths < paths_.size()) __builtin_prefetch(paths_[p + kPrefetchPaths].Points.data());
-      if (p + kPrefetchRecords < paths_.size()) __builtin_prefetch(&paths_[p + kPrefetchRecords]);
+      AskAhead(p);
       const TPathPoints& points = paths_[p].Points;
       const std::size_t lo = p == share.begin.path ? share.begin.point : 0;
       const std::size_t hi = p == share.end.path ? share.end.point : points.size();
@@ -129,6 +124,15 @@ class TShareDrawer {
   }
 
  private:
+  // Each path's points lie in a block of memory of their own: asked for
+  // ahead of path p, so the block's projection (or copy) does not wait for
+  // each; their records further ahead still, as the points' address is in
+  // them.
+  void AskAhead(std::size_t p) const {
+    if (p + kPrefetchPaths < paths_.size()) __builtin_prefetch(paths_[p + kPrefetchPaths].Points.data());
+    if (p + kPrefetchRecords < paths_.size()) __builtin_prefetch(&paths_[p + kPrefetchRecords]);
+  }
+
   // Something between two left segments: the polyline of line-tos ends.
   void Event() {
     joinable_ = false;
@@ -165,8 +169,7 @@ class TShareDrawer {
           points.data() != run_ + staged_count_) {
         break;
       }
-      if (p + 1 + kPrefetchPaths < paths_.size()) __builtin_prefetch(paths_[p + 1 + kPrefetchPaths].Points.data());
-      if (p + 1 + kPrefetchRecords < paths_.size()) __builtin_prefetch(&paths_[p + 1 + kPrefetchRecords]);
+      AskAhead(p + 1);
       fresh_[static_cast<std::size_t>(staged_count_)] = 1;
       staged_count_ += static_cast<int>(count);
     }
@@ -237,11 +240,7 @@ class TShareDrawer {
     TPixel a;
     TPixel b;
     steps_->StepOf(code, a, b);
-    if (const TStamp* stamp = kept_ ? kept_->Find(b.X - a.X, b.Y - a.Y) : nullptr) {
-      TSegmentStamps::Draw(raster_, a, *stamp, pixel_);
-    } else {
-      share_->unkept.push_back(TUnkept{a, b});
-    }
+    Stamp(a, b);
   }
 
   // The pixel of point i as the projection gives it, also where it lies
@@ -269,13 +268,8 @@ class TShareDrawer {
     if (a == b) return;
     if (whereA == 1 && whereB == 1 && TSegmentStamps::Stampable(a, b, raster_.Width, raster_.Height)) {
       // Drawn already is drawn alike: the same pixels in the same colour.
-      if (!Drawn(a, b)) {
-        if (const TStamp* stamp = kept_ ? kept_->Find(b.X - a.X, b.Y - a.Y) : nullptr) {
-          TSegmentStamps::Draw(raster_, a, *stamp, pixel_);
-        } else {
-          share_->unkept.push_back(TUnkept{a, b});
-        }
-      }
+      // Where steps are remembered, steps never come here (see Step).
+      if (!recent_->Seen(a, b)) Stamp(a, b);
       Event();
       return;
     }
@@ -291,11 +285,14 @@ class TShareDrawer {
     joinable_ = true;
   }
 
-  // Whether the stamp of a to b was drawn already; otherwise it counts as
-  // drawn from now on.
-  bool Drawn(TPixel a, TPixel b) {
-    if (steps_ != nullptr && TDrawnSteps::IsStep(a, b)) return steps_->Seen(a, b);
-    return recent_->Seen(a, b);
+  // The stampable segment a to b, drawn as the kept copy of its size, or
+  // left to the canvas where none is kept yet.
+  void Stamp(TPixel a, TPixel b) {
+    if (const TStamp* stamp = kept_ ? kept_->Find(b.X - a.X, b.Y - a.Y) : nullptr) {
+      TSegmentStamps::Draw(raster_, a, *stamp, pixel_);
+    } else {
+      share_->unkept.push_back(TUnkept{a, b});
+    }
   }
 
   bool BeyondOneEdge(TPixel a, TPixel b) const {
@@ -342,7 +339,6 @@ class TShareDrawer {
 // every core: a map of half a million short paths has 16 MB of path
 // records, too many to read twice on one thread before the shares start.
 std::vector<TShare> Shares(const TPaths& paths, std::uint64_t& total) {
-  const unsigned cores = std::max(1u, std::min(std::thread::hardware_concurrency(), kMaxThreads));
   const std::size_t chunks = std::min(paths.size(), kSizeChunks);
   auto chunkBegin = [&](std::size_t c) { return paths.size() * c / chunks; };
   std::vector<std::uint64_t> sums(chunks);
@@ -357,8 +353,7 @@ std::vector<TShare> Shares(const TPaths& paths, std::uint64_t& total) {
   });
   total = 0;
   for (const std::uint64_t sum : sums) total += sum;
-  const auto count = static_cast<std::size_t>(
-      std::clamp<std::uint64_t>(total / kPointsPerThread, 1, static_cast<std::uint64_t>(cores)));
+  const auto count = static_cast<std::size_t>(SharesOf(static_cast<std::int64_t>(total), kPointsPerThread));
   std::vector<TShare> shares(count);
   // Share t starts in the first path that reaches past its first point:
   // found in the chunk that does.

@@ -1,9 +1,9 @@
 // ProjectStoredBlockNarrow on processors with AVX-512, for slots 16 bytes
 // apart as the run store keeps them (four to a load), or for a course map's
 // points, latitude and longitude side by side in 32 bytes (two points to a
-// load): eight fixes a register. The same double operations in the same order as
-// TAxis::TruncStored and Finish, with Finish's error bound taken at its
-// largest, so every settled answer is ProjectRecord's; a fix the group
+// load): eight fixes a register. The same double operations in the same
+// order as TAxis::TruncStored and Finish, with Finish's error bound taken at
+// its largest, so every settled answer is ProjectRecord's; a fix the group
 // cannot settle takes the single-fix path.
 #include <immintrin.h>
 
