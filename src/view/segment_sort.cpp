@@ -3,27 +3,14 @@
 #include <immintrin.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 
+#include "view/lane_pack.h"
 #include "view/vector_unit.h"
 
 namespace velmora {
 
 namespace {
-
-// For each 8-bit lane mask, the indices of its set lanes first: a
-// permutation that packs the chosen lanes of a register to its front.
-constexpr auto kPack = [] {
-  std::array<std::array<std::int32_t, 8>, 256> table{};
-  for (int mask = 0; mask < 256; ++mask) {
-    int k = 0;
-    for (int lane = 0; lane < 8; ++lane) {
-      if ((mask >> lane) & 1) table[mask][k++] = lane;
-    }
-  }
-  return table;
-}();
 
 int Sign(std::int64_t v) { return (v > 0) - (v < 0); }
 
@@ -47,13 +34,6 @@ void SortOneByOne(const TRaster& raster, const std::int32_t* x, const std::int32
       others[out.Others++] = j;
     }
   }
-}
-
-// Packs the lanes of v that mask chooses to out[count...] and counts them.
-__attribute__((target("avx2"))) inline void Pack(__m256i v, int mask, std::int32_t* out, int& count) {
-  const __m256i order = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kPack[mask].data()));
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + count), _mm256_permutevar8x32_epi32(v, order));
-  count += __builtin_popcount(mask);
 }
 
 __attribute__((target("avx2"))) inline __m256i Load8(const std::int32_t* p) {
@@ -110,9 +90,9 @@ __attribute__((target("avx2"))) int SortEights(const TRaster& raster, const std:
     const int simpleBits = _mm256_movemask_ps(_mm256_castsi256_ps(simple));
     const int twoBits = simpleBits & _mm256_movemask_ps(_mm256_castsi256_ps(isTwo));
     const int otherBits = _mm256_movemask_ps(_mm256_castsi256_ps(other));
-    Pack(_mm256_add_epi32(_mm256_mullo_epi32(sy, stride), sx), simpleBits, plots, out.Plots);
-    if (twoBits) Pack(_mm256_add_epi32(_mm256_mullo_epi32(my, stride), mx), twoBits, plots, out.Plots);
-    if (otherBits) Pack(_mm256_add_epi32(lanes, _mm256_set1_epi32(j)), otherBits, others, out.Others);
+    PackLanes(_mm256_add_epi32(_mm256_mullo_epi32(sy, stride), sx), simpleBits, plots, out.Plots);
+    if (twoBits) PackLanes(_mm256_add_epi32(_mm256_mullo_epi32(my, stride), mx), twoBits, plots, out.Plots);
+    if (otherBits) PackLanes(_mm256_add_epi32(lanes, _mm256_set1_epi32(j)), otherBits, others, out.Others);
   }
   return j;
 }
