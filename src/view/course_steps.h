@@ -2,7 +2,8 @@
 // the course paint. On a dense map nearly every segment joins a point to
 // the same pixel or to one of its eight neighbours; told apart a segment
 // at a time, their mix costs a mispredicted branch every few points. Here
-// they are told apart sixteen at a time, and only the rest go one by one.
+// they are told apart sixteen (AVX-512) or eight (AVX2) at a time, and only
+// the rest go one by one.
 #pragma once
 
 #include <cstdint>
