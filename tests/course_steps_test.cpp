@@ -34,6 +34,10 @@ struct Sorted {
   std::vector<std::int32_t> others;  // with kEventBefore where a lift or step came between
   bool eventAfter = false;
   friend bool operator==(const Sorted&, const Sorted&) = default;
+  friend void PrintTo(const Sorted& s, std::ostream* os) {
+    *os << "steps " << ::testing::PrintToString(s.steps) << ", others (" << kEventBefore << " marks an event before) "
+        << ::testing::PrintToString(s.others) << ", event after " << s.eventAfter;
+  }
 };
 
 // Straight from the kinds, in 64-bit arithmetic.
