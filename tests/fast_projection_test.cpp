@@ -281,6 +281,8 @@ INSTANTIATE_TEST_SUITE_P(
         ExtentCase{"CircuitOnTheDesignedSurface", {35.36L, 35.3735L, 138.92L, 138.937L}, 35.36L, 854, 562},
         ExtentCase{"TallerThanWide", {35.0L, 35.02L, 139.0L, 139.001L}, 35.0L, 854, 562},
         ExtentCase{"FullScreen", {-33.9L, -33.85L, 151.1L, 151.25L}, -33.9L, 2540, 1380},
+        ExtentCase{"SouthAndWest", {-23.62L, -23.5L, -46.75L, -46.6L}, -23.62L, 854, 562},
+        ExtentCase{"AcrossAPowerOfTwo", {31.995L, 32.005L, 127.99L, 128.01L}, 31.995L, 854, 562},
         ExtentCase{"AcrossTheEquatorAndTheMeridian", {-0.003L, 0.002L, -0.004L, 0.001L}, -0.003L, 854, 562},
         ExtentCase{"NearTheDateLine", {64.0L, 64.5L, 179.2L, 179.9999L}, 64.0L, 854, 562},
         ExtentCase{"CentimetresAcross", {35.0L, 35.0L + 9e-8L, 139.0L, 139.0L + 9e-8L}, 35.0L, 854, 562},

@@ -1,5 +1,7 @@
 #include "view/projection.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -144,6 +146,41 @@ void TProjection::TAxis::Set(Extended min, Extended d, std::int64_t px, std::int
   // Only for a normal Min, and while the unit's scale stays a normal double.
   StoredScale = std::ldexp(negative ? -Scale : Scale, exponent);
   StoredUsable = Usable && std::isnormal(min) && exponent > -1000 && exponent < 1000 && std::isnormal(StoredScale);
+  SetFixed(d, px, exponent, negative);
+}
+
+// The fixed-point form. With A = 2^exponent px / d, a value's quotient is
+// v = d' A exactly, and the 80-bit formula's is within 2^-63 v of it (the
+// difference is exact, the division and the product each round once).
+// With D = floor(d' / 2^s) below 2^31 and K = round(A 2^(F + s)) at most
+// 2^31 (and within 0.5 + 2^-33 of that product, from the 80-bit px / d),
+// P = D K differs from v 2^F by at most A 2^(F + s) (the bits of d' shifted
+// out) plus D (0.5 + 2^-33), below 1.51 2^31; the 80-bit rounding adds at
+// most 2^-63 of v 2^F < 2^62. So the formula's v lies within
+// (P - 2^32, P + 2^32) / 2^F, and where both ends truncate alike, so does
+// it. s is the least that lets the pixels up to twice px (at least 2^12)
+// from Min have D below 2^31; F then follows from K's range, and the path
+// is used only where the 2^(32 - F) of a pixel it leaves to the others is
+// small.
+void TProjection::TAxis::SetFixed(Extended d, std::int64_t px, int exponent, bool negative) {
+  FixedUsable = false;
+  if (!StoredUsable || px <= 0) return;
+  const Extended a = static_cast<Extended>(px) / d;
+  if (!(a > 0) || !std::isfinite(a)) return;
+  int ea = 0;
+  const Extended fa = std::frexp(a, &ea);  // a = fa 2^ea, fa in [0.5, 1)
+  // A >= 2^(ea + exponent - 1), so D reaches 2^31 only beyond 2^reach
+  // pixels.
+  const int reach = std::max(12, static_cast<int>(std::bit_width(static_cast<std::uint64_t>(px))) + 1);
+  const int s = std::clamp(reach - 30 - ea - exponent, 0, 32);
+  const int f = 31 - ea - exponent - s;
+  if (f < kLeastFixedFraction || f > 63) return;
+  FixedFlip = negative ? ~std::uint64_t{0} : 0;
+  FixedMin = MinSignificand ^ FixedFlip;
+  FixedShift = s;
+  FixedFraction = f;
+  FixedScale = static_cast<std::uint32_t>(std::llround(std::ldexp(fa, 31)));
+  FixedUsable = true;
 }
 
 bool TProjection::ProjectExact(Extended lat, Extended lon, TPixel& pixel) const {

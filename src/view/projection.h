@@ -160,8 +160,25 @@ class TProjection {
     std::uint16_t MinSignExponent = 0;
     std::uint64_t MinSignificand = 0;
     double StoredScale = 0;
+    // The same in fixed point, for the AVX2 path of the fit: a difference
+    // d' of significands (Min's minus the value's where Min is negative, so
+    // that d' grows away from Min), shifted down by FixedShift, times
+    // FixedScale, is the quotient in units of 2^-FixedFraction. A d' below
+    // 2^(31 + FixedShift) lies within 2^(FixedFraction - 29) pixels of Min
+    // and more; see Set for the error bound.
+    bool FixedUsable = false;
+    std::uint64_t FixedFlip = 0;  // all ones where Min is negative
+    std::uint64_t FixedMin = 0;   // MinSignificand ^ FixedFlip
+    int FixedShift = 0;
+    int FixedFraction = 0;
+    std::uint32_t FixedScale = 0;
+
+    // The fixed-point path leaves 2^(32 - F) of a pixel either side of a
+    // boundary to the others; it is not taken where that is over 2^-10.
+    static constexpr int kLeastFixedFraction = 42;
 
     void Set(Extended min, Extended d, std::int64_t px, std::int64_t range);
+    void SetFixed(Extended d, std::int64_t px, int exponent, bool negative);
     bool Trunc(Extended c, std::int64_t& out) const {
       if (!Usable) return false;
       return Finish(static_cast<double>(c - Min) * Scale, out);

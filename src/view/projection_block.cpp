@@ -3,7 +3,8 @@
 // AVX2: their slots are loaded whole, both axes truncated and placed in the
 // registers, and only a fix the fast path cannot settle takes the single-fix
 // path. Every answer is ProjectRecord's: the vector path does the same
-// double operations in the same order.
+// double operations in the same order, or, for a fitted view, settles the
+// fix in fixed point with integer operations alone (TAxis::SetFixed).
 #include <immintrin.h>
 
 #include <algorithm>
@@ -67,24 +68,34 @@ __attribute__((target("avx2"))) inline TVectorAxis VectorAxis(std::uint64_t minS
                      _mm256_set1_pd(-limit)};
 }
 
-// TAxis::TruncStored for a group of four fixes whose slots lie at p, p +
-// stride, ...: the truncations in lane order, and the lanes' bits where the
-// fast path settled the fix. The 64-bit difference of the significands
-// becomes a double as the scalar conversion rounds it: its high half times
-// 2^32 plus 2^31, and its low half less 2^31, are exact, and their sum is
-// rounded once.
-__attribute__((target("avx2"))) inline int TruncGroup(const TVectorAxis& axis, const std::uint8_t* p,
-                                                      std::ptrdiff_t stride, __m128i& out) {
+// The significands and the sign-and-exponent words of a group of four
+// fixes whose slots lie at p, p + stride, ..., in the lanes of fixes 0, 2,
+// 1 and 3.
+__attribute__((target("avx2"))) inline void LoadGroup(const std::uint8_t* p, std::ptrdiff_t stride,
+                                                      __m256i& significands, __m256i& words) {
   auto slot = [&](int k) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k * stride)); };
   const __m256i a = _mm256_inserti128_si256(_mm256_castsi128_si256(slot(0)), slot(1), 1);
   const __m256i b = _mm256_inserti128_si256(_mm256_castsi128_si256(slot(2)), slot(3), 1);
-  const __m256i significands = _mm256_unpacklo_epi64(a, b);
-  const __m256i words = _mm256_and_si256(_mm256_unpackhi_epi64(a, b), _mm256_set1_epi64x(0xFFFF));
-  // Min's sign and exponent, and an integer bit of 1 (an explicit 0 is an
-  // encoding the x87 refuses).
-  const __m256i usable = _mm256_and_si256(_mm256_cmpeq_epi64(words, axis.MinSignExponent),
-                                          _mm256_cmpgt_epi64(_mm256_setzero_si256(), significands));
+  significands = _mm256_unpacklo_epi64(a, b);
+  words = _mm256_and_si256(_mm256_unpackhi_epi64(a, b), _mm256_set1_epi64x(0xFFFF));
+}
 
+// Lanes holding Min's sign and exponent and an integer bit of 1 (an
+// explicit 0 is an encoding the x87 refuses).
+__attribute__((target("avx2"))) inline __m256i Usable(__m256i minSignExponent, __m256i significands,
+                                                      __m256i words) {
+  return _mm256_and_si256(_mm256_cmpeq_epi64(words, minSignExponent),
+                          _mm256_cmpgt_epi64(_mm256_setzero_si256(), significands));
+}
+
+// TAxis::TruncStored for a group: the truncations in lane order, and the
+// lanes' bits where the fast path settled the fix. The 64-bit difference
+// of the significands becomes a double as the scalar conversion rounds it:
+// its high half times 2^32 plus 2^31, and its low half less 2^31, are
+// exact, and their sum is rounded once.
+__attribute__((target("avx2"))) inline int TruncGroup(const TVectorAxis& axis, __m256i significands, __m256i words,
+                                                      __m128i& out) {
+  const __m256i usable = Usable(axis.MinSignExponent, significands, words);
   const __m256i d = _mm256_sub_epi64(significands, axis.MinSignificand);
   const __m256i split = _mm256_permutevar8x32_epi32(d, _mm256_setr_epi32(1, 3, 5, 7, 0, 2, 4, 6));
   const __m128i high32 = _mm256_castsi256_si128(split);
@@ -105,6 +116,46 @@ __attribute__((target("avx2"))) inline int TruncGroup(const TVectorAxis& axis, c
   out = low;
   return _mm256_movemask_pd(_mm256_and_pd(inside, _mm256_castsi256_pd(usable))) &
          _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(low, top)));
+}
+
+// TAxis's fixed-point form in registers.
+struct TFixedAxis {
+  __m256i MinSignExponent;
+  __m256i Flip;
+  __m256i Min;
+  __m256i Scale;
+  __m128i Shift;
+  __m128i FitShift;  // 31 + Shift
+  __m128i Fraction;
+};
+
+__attribute__((target("avx2"))) inline TFixedAxis FixedAxis(std::uint16_t minSignExponent, std::uint64_t flip,
+                                                            std::uint64_t min, std::uint32_t scale, int shift,
+                                                            int fraction) {
+  return TFixedAxis{_mm256_set1_epi64x(minSignExponent),
+                    _mm256_set1_epi64x(static_cast<long long>(flip)),
+                    _mm256_set1_epi64x(static_cast<long long>(min)),
+                    _mm256_set1_epi64x(scale),
+                    _mm_cvtsi32_si128(shift),
+                    _mm_cvtsi32_si128(31 + shift),
+                    _mm_cvtsi32_si128(fraction)};
+}
+
+// The same answers from the fixed-point form (see TAxis::SetFixed): all
+// ones in the 64-bit lanes it settled, whose truncations are in out.
+__attribute__((target("avx2"))) inline __m256i FixedGroup(const TFixedAxis& axis, __m256i significands,
+                                                          __m256i words, __m128i& out) {
+  const __m256i margin = _mm256_set1_epi64x(std::int64_t{1} << 32);
+  const __m256i d = _mm256_sub_epi64(_mm256_xor_si256(significands, axis.Flip), axis.Min);
+  // d' below 2^(31 + Shift); a value on Min's far side wraps above.
+  const __m256i fits = _mm256_cmpeq_epi64(_mm256_srl_epi64(d, axis.FitShift), _mm256_setzero_si256());
+  const __m256i product = _mm256_mul_epu32(_mm256_srl_epi64(d, axis.Shift), axis.Scale);
+  // Below 2^32 the low end wraps far above the high one.
+  const __m256i low = _mm256_srl_epi64(_mm256_sub_epi64(product, margin), axis.Fraction);
+  const __m256i high = _mm256_srl_epi64(_mm256_add_epi64(product, margin), axis.Fraction);
+  out = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(low, _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7)));
+  return _mm256_and_si256(_mm256_and_si256(Usable(axis.MinSignExponent, significands, words), fits),
+                          _mm256_cmpeq_epi64(low, high));
 }
 
 std::uint32_t FlagWord(int bits) {
@@ -211,15 +262,34 @@ __attribute__((target("avx2"))) int TProjection::ProjectGroups(const std::uint8_
       VectorAxis(lon_.MinSignificand, lon_.MinSignExponent, lon_.StoredScale, lon_.Tiny, lon_.Limit, reach);
   const TVectorAxis latAxis =
       VectorAxis(lat_.MinSignificand, lat_.MinSignExponent, lat_.StoredScale, lat_.Tiny, lat_.Limit, reach);
+  const bool fixed = lon_.FixedUsable && lat_.FixedUsable;
+  const TFixedAxis lonFixed = FixedAxis(lon_.MinSignExponent, lon_.FixedFlip, lon_.FixedMin, lon_.FixedScale,
+                                        lon_.FixedShift, lon_.FixedFraction);
+  const TFixedAxis latFixed = FixedAxis(lat_.MinSignExponent, lat_.FixedFlip, lat_.FixedMin, lat_.FixedScale,
+                                        lat_.FixedShift, lat_.FixedFraction);
   int i = 0;
   for (; i + 4 <= n; i += 4) {
     const std::uint8_t* latAt = lat + i * stride;
     const std::uint8_t* lonAt = lon + i * stride;
     __builtin_prefetch(latAt + kPrefetchFixes * stride);
     __builtin_prefetch(lonAt + kPrefetchFixes * stride);
+    __m256i lonSignificands, lonWords, latSignificands, latWords;
+    LoadGroup(lonAt, stride, lonSignificands, lonWords);
+    LoadGroup(latAt, stride, latSignificands, latWords);
     __m128i across;
     __m128i up;
-    const int settled = TruncGroup(lonAxis, lonAt, stride, across) & TruncGroup(latAxis, latAt, stride, up);
+    // Nearly every group of a fitted view is settled in fixed point; the
+    // rest, and every group elsewhere, go through the doubles.
+    if (fixed) {
+      const __m256i settled = _mm256_and_si256(FixedGroup(lonFixed, lonSignificands, lonWords, across),
+                                               FixedGroup(latFixed, latSignificands, latWords, up));
+      if (_mm256_movemask_pd(_mm256_castsi256_pd(settled)) == 0xF) {
+        sink.Group(i, across, up, 0xF);
+        continue;
+      }
+    }
+    const int settled = TruncGroup(lonAxis, lonSignificands, lonWords, across) &
+                        TruncGroup(latAxis, latSignificands, latWords, up);
     sink.Group(i, across, up, settled);
     if (settled != 0xF) {
       for (int lane = 0; lane < 4; ++lane) {
