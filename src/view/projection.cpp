@@ -150,13 +150,13 @@ void TProjection::TAxis::Set(Extended min, Extended d, std::int64_t px, std::int
 }
 
 // The fixed-point form. With A = 2^exponent px / d, a value's quotient is
-// v = d' A exactly, and the 80-bit formula's is within 2^-63 v of it (the
+// v = d' A exactly, and the 80-bit formula's is within 2^-62 v of it (the
 // difference is exact, the division and the product each round once).
 // With D = floor(d' / 2^s) below 2^31 and K = round(A 2^(F + s)) at most
 // 2^31 (and within 0.5 + 2^-33 of that product, from the 80-bit px / d),
 // P = D K differs from v 2^F by at most A 2^(F + s) (the bits of d' shifted
 // out) plus D (0.5 + 2^-33), below 1.51 2^31; the 80-bit rounding adds at
-// most 2^-63 of v 2^F < 2^62. So the formula's v lies within
+// most 2^-62 of v 2^F < 2^63, 2 more. So the formula's v lies within
 // (P - 2^32, P + 2^32) / 2^F, and where both ends truncate alike, so does
 // it. s is the least that lets the pixels up to twice px (at least 2^12)
 // from Min have D below 2^31; F then follows from K's range, and the path

@@ -160,12 +160,12 @@ class TProjection {
     std::uint16_t MinSignExponent = 0;
     std::uint64_t MinSignificand = 0;
     double StoredScale = 0;
-    // The same in fixed point, for the AVX2 path of the fit: a difference
-    // d' of significands (Min's minus the value's where Min is negative, so
-    // that d' grows away from Min), shifted down by FixedShift, times
-    // FixedScale, is the quotient in units of 2^-FixedFraction. A d' below
-    // 2^(31 + FixedShift) lies within 2^(FixedFraction - 29) pixels of Min
-    // and more; see Set for the error bound.
+    // The same in fixed point, for the AVX2 path: a difference d' of
+    // significands (Min's minus the value's where Min is negative, so that
+    // d' grows away from Min), shifted down by FixedShift, times FixedScale,
+    // is the quotient in units of 2^-FixedFraction. The path takes a d'
+    // below 2^(31 + FixedShift), up to 2^(62 - FixedFraction) pixels from
+    // Min; see SetFixed for the error bound.
     bool FixedUsable = false;
     std::uint64_t FixedFlip = 0;  // all ones where Min is negative
     std::uint64_t FixedMin = 0;   // MinSignificand ^ FixedFlip
