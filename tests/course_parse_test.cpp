@@ -84,6 +84,20 @@ const std::vector<PointLineCase> kLines = {
     {"slash after the digits", "12,3.45/"},
     {"high byte after the digits", "12345,6789\xff"},
     {"high byte after eight digits", "12345678,1.2345678\xfb"},
+    {"nine whole digits", "123456789.5,-987654321.25"},
+    {"nine fraction digits", "1.123456789,-2.987654321"},
+    {"both negative", "-123.12345678,-12.12345678"},
+    {"break at the window's last byte", "1234567.1234567,-123456.1234567"},
+    {"break just past the window", "1234567.1234567,-1234567.1234567"},
+    {"minus zero with fraction", "-0.00000000,-0.0"},
+    {"plus signs with fraction", "+139.74470000,+35.65750000"},
+    {"sign after the comma only", "139.7447,-35.6575"},
+    {"point then comma", "139.,35.6575"},
+    {"comma right after the point", "1.5,2.,3"},
+    {"extra fields after a plain pair", "139.74470000,35.65750000,12.5,x"},
+    {"plain pair longer than the window", "12345678.12345678,-12345678.12345678"},
+    {"plain pair with fields past the window", "139.74470000,35.65750000,0123456789012345678"},
+    {"space before the break", "139.7447,35.6575 "},
     {"one field", "139.7447"},
     {"one field with blank", " 35 "},
     {"empty line", ""},
@@ -96,9 +110,12 @@ class PointLineTable : public ::testing::TestWithParam<PointLineCase> {};
 TEST_P(PointLineTable, GivesTheFullReadersValuesWhateverTheBreak) {
   const PointLineCase& c = GetParam();
   for (const char* brk : kBreaks) {
-    // As the last line too, with and without a break after it.
+    // As the last line too, with and without a break after it, and with a
+    // long text after it, where a line is read in one step.
+    const std::string after(48, 'x');
     for (const std::string& text : {"<path>" + std::string(brk) + c.line + brk + "</path>" + brk,
-                                    "<path>" + std::string(brk) + c.line + brk, "<path>" + std::string(brk) + c.line}) {
+                                    "<path>" + std::string(brk) + c.line + brk, "<path>" + std::string(brk) + c.line,
+                                    "<path>" + std::string(brk) + c.line + brk + "</path>" + brk + after}) {
       SCOPED_TRACE(::testing::PrintToString(text));
       TPaths paths;
       ParseCourseMap(text, paths);

@@ -260,6 +260,19 @@ void Fill(std::string_view text, const TResume& from, std::size_t stop, const st
   std::size_t point = from.point;
   while (p < end) {
     if (inside) {
+      if (textEnd - p >= kPointLineReach) {
+        point_line::TPlainNumber x;
+        point_line::TPlainNumber y;
+        const char* next = nullptr;
+        if (ReadPointLine(p, textEnd, x, y, next)) {
+          // Stored where they belong straight from the division.
+          TPathPt& out = points[point++];
+          out.Lat = PlainValue(y);
+          out.Lon = PlainValue(x);
+          p = next;
+          continue;
+        }
+      }
       const char* q = p;
       Extended lon = 0;
       Extended lat = 0;
