@@ -155,8 +155,6 @@ struct TPlainNumber {
   std::int64_t scale;
 };
 
-inline constexpr std::int64_t kScales[9] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
-
 // One number of the form [sign] 1-8 digits "." 1-8 digits starting at byte
 // f of the 32 at p, where other has a bit set for each byte that is not a
 // digit and bit 32; after is set to the byte after it. False for any other
@@ -180,7 +178,8 @@ inline constexpr std::int64_t kScales[9] = {1, 10, 100, 1000, 10000, 100000, 100
   std::memcpy(&a, p + s, 8);
   std::memcpy(&b, p + f2, 8);
   number.mantissa = static_cast<std::int64_t>(DigitsValue(a, whole) * kTens[fraction] + DigitsValue(b, fraction));
-  number.scale = negative ? -kScales[fraction] : kScales[fraction];
+  const auto scale = static_cast<std::int64_t>(kTens[fraction]);
+  number.scale = negative ? -scale : scale;
   return true;
 }
 

@@ -119,8 +119,8 @@ __attribute__((target("avx2"))) inline int TruncGroup(const TVectorAxis& axis, _
 }
 
 // TAxis's fixed-point form in registers.
+// Min's sign and exponent are the doubles' (TVectorAxis).
 struct TFixedAxis {
-  __m256i MinSignExponent;
   __m256i Flip;
   __m256i Min;
   __m256i Scale;
@@ -129,11 +129,9 @@ struct TFixedAxis {
   __m128i Fraction;
 };
 
-__attribute__((target("avx2"))) inline TFixedAxis FixedAxis(std::uint16_t minSignExponent, std::uint64_t flip,
-                                                            std::uint64_t min, std::uint32_t scale, int shift,
-                                                            int fraction) {
-  return TFixedAxis{_mm256_set1_epi64x(minSignExponent),
-                    _mm256_set1_epi64x(static_cast<long long>(flip)),
+__attribute__((target("avx2"))) inline TFixedAxis FixedAxis(std::uint64_t flip, std::uint64_t min,
+                                                            std::uint32_t scale, int shift, int fraction) {
+  return TFixedAxis{_mm256_set1_epi64x(static_cast<long long>(flip)),
                     _mm256_set1_epi64x(static_cast<long long>(min)),
                     _mm256_set1_epi64x(scale),
                     _mm_cvtsi32_si128(shift),
@@ -143,8 +141,8 @@ __attribute__((target("avx2"))) inline TFixedAxis FixedAxis(std::uint16_t minSig
 
 // The same answers from the fixed-point form (see TAxis::SetFixed): all
 // ones in the 64-bit lanes it settled, whose truncations are in out.
-__attribute__((target("avx2"))) inline __m256i FixedGroup(const TFixedAxis& axis, __m256i significands,
-                                                          __m256i words, __m128i& out) {
+__attribute__((target("avx2"))) inline __m256i FixedGroup(const TFixedAxis& axis, __m256i minSignExponent,
+                                                          __m256i significands, __m256i words, __m128i& out) {
   const __m256i margin = _mm256_set1_epi64x(std::int64_t{1} << 32);
   const __m256i d = _mm256_sub_epi64(_mm256_xor_si256(significands, axis.Flip), axis.Min);
   // d' below 2^(31 + Shift); a value on Min's far side wraps above.
@@ -154,7 +152,7 @@ __attribute__((target("avx2"))) inline __m256i FixedGroup(const TFixedAxis& axis
   const __m256i low = _mm256_srl_epi64(_mm256_sub_epi64(product, margin), axis.Fraction);
   const __m256i high = _mm256_srl_epi64(_mm256_add_epi64(product, margin), axis.Fraction);
   out = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(low, _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7)));
-  return _mm256_and_si256(_mm256_and_si256(Usable(axis.MinSignExponent, significands, words), fits),
+  return _mm256_and_si256(_mm256_and_si256(Usable(minSignExponent, significands, words), fits),
                           _mm256_cmpeq_epi64(low, high));
 }
 
@@ -263,10 +261,10 @@ __attribute__((target("avx2"))) int TProjection::ProjectGroups(const std::uint8_
   const TVectorAxis latAxis =
       VectorAxis(lat_.MinSignificand, lat_.MinSignExponent, lat_.StoredScale, lat_.Tiny, lat_.Limit, reach);
   const bool fixed = lon_.FixedUsable && lat_.FixedUsable;
-  const TFixedAxis lonFixed = FixedAxis(lon_.MinSignExponent, lon_.FixedFlip, lon_.FixedMin, lon_.FixedScale,
-                                        lon_.FixedShift, lon_.FixedFraction);
-  const TFixedAxis latFixed = FixedAxis(lat_.MinSignExponent, lat_.FixedFlip, lat_.FixedMin, lat_.FixedScale,
-                                        lat_.FixedShift, lat_.FixedFraction);
+  const TFixedAxis lonFixed =
+      FixedAxis(lon_.FixedFlip, lon_.FixedMin, lon_.FixedScale, lon_.FixedShift, lon_.FixedFraction);
+  const TFixedAxis latFixed =
+      FixedAxis(lat_.FixedFlip, lat_.FixedMin, lat_.FixedScale, lat_.FixedShift, lat_.FixedFraction);
   int i = 0;
   for (; i + 4 <= n; i += 4) {
     const std::uint8_t* latAt = lat + i * stride;
@@ -281,8 +279,9 @@ __attribute__((target("avx2"))) int TProjection::ProjectGroups(const std::uint8_
     // Nearly every group of a fitted view is settled in fixed point; the
     // rest, and every group elsewhere, go through the doubles.
     if (fixed) {
-      const __m256i settled = _mm256_and_si256(FixedGroup(lonFixed, lonSignificands, lonWords, across),
-                                               FixedGroup(latFixed, latSignificands, latWords, up));
+      const __m256i settled =
+          _mm256_and_si256(FixedGroup(lonFixed, lonAxis.MinSignExponent, lonSignificands, lonWords, across),
+                           FixedGroup(latFixed, latAxis.MinSignExponent, latSignificands, latWords, up));
       if (_mm256_movemask_pd(_mm256_castsi256_pd(settled)) == 0xF) {
         sink.Group(i, across, up, 0xF);
         continue;
