@@ -160,7 +160,7 @@ class TProjection {
     std::uint16_t MinSignExponent = 0;
     std::uint64_t MinSignificand = 0;
     double StoredScale = 0;
-    // The same in fixed point, for the AVX2 path: a difference d' of
+    // The same in fixed point, for the vector paths: a difference d' of
     // significands (Min's minus the value's where Min is negative, so that
     // d' grows away from Min), shifted down by FixedShift, times FixedScale,
     // is the quotient in units of 2^-FixedFraction. The path takes a d'

@@ -1,9 +1,10 @@
 // ProjectStoredBlockNarrow on processors with AVX-512, for slots 16 bytes
 // apart as the run store keeps them (four to a load), or for a course map's
 // points, latitude and longitude side by side in 32 bytes (two points to a
-// load): eight fixes a register. The same double operations in the same
+// load): eight fixes a register. A fitted view's fixes are settled in fixed
+// point (TAxis::SetFixed); otherwise the same double operations in the same
 // order as TAxis::TruncStored and Finish, with Finish's error bound taken at
-// its largest, so every settled answer is ProjectRecord's; a fix the group
+// its largest. Every settled answer is ProjectRecord's; a fix the group
 // cannot settle takes the single-fix path.
 #include <immintrin.h>
 
@@ -119,6 +120,46 @@ VELMORA_AVX512 inline __mmask8 Trunc8(const TAxis8& axis, __m512i significands, 
   return usable & inside & _mm256_cmpeq_epi32_mask(low, top);
 }
 
+// TAxis's fixed-point form in registers (see TAxis::SetFixed).
+struct TFixed8 {
+  __m512i Flip;
+  __m512i Min;
+  __m512i Scale;
+  __m128i Shift;
+  __m128i FitShift;  // 31 + Shift
+  __m128i Fraction;
+};
+
+VELMORA_AVX512 inline TFixed8 Fixed8(std::uint64_t flip, std::uint64_t min, std::uint32_t scale, int shift,
+                                     int fraction) {
+  return TFixed8{_mm512_set1_epi64(static_cast<long long>(flip)),
+                 _mm512_set1_epi64(static_cast<long long>(min)),
+                 _mm512_set1_epi64(scale),
+                 _mm_cvtsi32_si128(shift),
+                 _mm_cvtsi32_si128(31 + shift),
+                 _mm_cvtsi32_si128(fraction)};
+}
+
+// Trunc8's answers from the fixed-point form, with integer operations
+// alone: the bits of the fixes it settled, whose truncations are in out.
+// Min's sign and exponent are the doubles' (TAxis8).
+VELMORA_AVX512 inline __mmask8 FixedTrunc8(const TFixed8& axis, __m512i minSignExponent, __m512i significands,
+                                           __m512i words, __m256i& out) {
+  const __m512i margin = _mm512_set1_epi64(std::int64_t{1} << 32);
+  words = _mm512_and_si512(words, _mm512_set1_epi64(0xFFFF));
+  const __mmask8 usable = _mm512_cmpeq_epi64_mask(words, minSignExponent) & _mm512_movepi64_mask(significands);
+  const __m512i d = _mm512_sub_epi64(_mm512_xor_si512(significands, axis.Flip), axis.Min);
+  // d' below 2^(31 + Shift); a value on Min's far side wraps above.
+  const __m512i above = _mm512_srl_epi64(d, axis.FitShift);
+  const __mmask8 fits = _mm512_testn_epi64_mask(above, above);
+  const __m512i product = _mm512_mul_epu32(_mm512_srl_epi64(d, axis.Shift), axis.Scale);
+  // Below 2^32 the low end wraps far above the high one.
+  const __m512i low = _mm512_srl_epi64(_mm512_sub_epi64(product, margin), axis.Fraction);
+  const __m512i high = _mm512_srl_epi64(_mm512_add_epi64(product, margin), axis.Fraction);
+  out = _mm512_cvtepi64_epi32(low);
+  return usable & fits & _mm512_cmpeq_epi64_mask(low, high);
+}
+
 VELMORA_AVX512 inline void StoreWhere(std::uint8_t* where, __mmask8 pixel, __mmask8 far) {
   const __m128i one = _mm_set1_epi8(1);
   const __m128i bytes = _mm_add_epi8(_mm_maskz_mov_epi8(pixel, one), _mm_maskz_mov_epi8(far, one));
@@ -140,6 +181,9 @@ VELMORA_AVX512 int TProjection::ProjectEights(const std::uint8_t* lat, const std
       Axis8(lon_.MinSignificand, lon_.MinSignExponent, lon_.StoredScale, lon_.Tiny, std::min(lon_.Limit, reach));
   const TAxis8 latAxis =
       Axis8(lat_.MinSignificand, lat_.MinSignExponent, lat_.StoredScale, lat_.Tiny, std::min(lat_.Limit, reach));
+  const bool fixed = lon_.FixedUsable && lat_.FixedUsable;
+  const TFixed8 lonFixed = Fixed8(lon_.FixedFlip, lon_.FixedMin, lon_.FixedScale, lon_.FixedShift, lon_.FixedFraction);
+  const TFixed8 latFixed = Fixed8(lat_.FixedFlip, lat_.FixedMin, lat_.FixedScale, lat_.FixedShift, lat_.FixedFraction);
   const __m512i x0 = _mm512_set1_epi64(x0_);
   const __m512i top = _mm512_set1_epi64(yTop);
   const __m512i most = _mm512_set1_epi64(range_);
@@ -160,8 +204,17 @@ VELMORA_AVX512 int TProjection::ProjectEights(const std::uint8_t* lat, const std
     const TSlots8 slots = Load8<kSlot>(latAt, lonAt);
     __m256i across;
     __m256i up;
-    const __mmask8 settled = Trunc8(lonAxis, slots.LonSignificands, slots.LonWords, across) &
-                             Trunc8(latAxis, slots.LatSignificands, slots.LatWords, up);
+    // Nearly every group of a fitted view is settled in fixed point; the
+    // rest, and every group elsewhere, go through the doubles.
+    __mmask8 settled = 0;
+    if (fixed) {
+      settled = FixedTrunc8(lonFixed, lonAxis.MinSignExponent, slots.LonSignificands, slots.LonWords, across) &
+                FixedTrunc8(latFixed, latAxis.MinSignExponent, slots.LatSignificands, slots.LatWords, up);
+    }
+    if (settled != 0xFF) {
+      settled = Trunc8(lonAxis, slots.LonSignificands, slots.LonWords, across) &
+                Trunc8(latAxis, slots.LatSignificands, slots.LatWords, up);
+    }
     if (small) {
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(x + i),
                           _mm256_add_epi32(across, _mm256_set1_epi32(static_cast<std::int32_t>(x0_))));
