@@ -1,6 +1,10 @@
 #include "view/raster.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
+
+#include "view/vector_unit.h"
 
 namespace velmora {
 
@@ -29,7 +33,29 @@ void Walk(const TRaster& raster, std::ptrdiff_t offset, std::ptrdiff_t alongStep
   }
 }
 
+// Reads the sixteen pixels in one gather and writes only those that
+// differ. Threads drawing into one raster at once all write the same
+// colour, so a pixel another thread writes between the two is left as
+// this one would leave it; each lane is one aligned 32-bit access.
+__attribute__((target("avx512f"))) int PlotSixteensOnce(const TRaster& raster, const std::int32_t* offsets, int n,
+                                                        std::uint32_t pixel) {
+  const __m512i want = _mm512_set1_epi32(static_cast<int>(pixel));
+  int k = 0;
+  for (; k + 16 <= n; k += 16) {
+    const __m512i at = _mm512_loadu_si512(offsets + k);
+    const __m512i got = _mm512_mask_i32gather_epi32(want, 0xFFFF, at, raster.Bits, 4);
+    const __mmask16 differ = _mm512_cmpneq_epi32_mask(got, want);
+    if (differ) _mm512_mask_i32scatter_epi32(raster.Bits, differ, at, want, 4);
+  }
+  return k;
+}
+
 }  // namespace
+
+void PlotEachOnce(const TRaster& raster, const std::int32_t* offsets, int n, std::uint32_t pixel) {
+  const int done = HasAvx512() ? PlotSixteensOnce(raster, offsets, n, pixel) : 0;
+  for (int k = done; k < n; ++k) raster.PlotOnce(offsets[k], pixel);
+}
 
 void DrawLine(const TRaster& raster, TPixel from, TPixel to, TColor color) {
   const std::int64_t dx = std::int64_t{to.X} - from.X;

@@ -45,6 +45,11 @@ struct TRaster {
   }
 };
 
+// PlotOnce at each of offsets[0, n), sixteen at a time where the processor
+// has AVX-512: most of a circuit's pixels are already drawn, and a group of
+// them is then looked at in one read.
+void PlotEachOnce(const TRaster& raster, const std::int32_t* offsets, int n, std::uint32_t pixel);
+
 // The pixels of a one-pixel line from `from` to `to`: `from` is drawn and
 // `to` left out; along the longer axis there is one pixel a step, and across
 // it the line's exact position rounded to the nearest pixel, halves towards

@@ -67,6 +67,10 @@ __attribute__((target("avx2"))) int SortEights(const TRaster& raster, const std:
   const __m256i height = _mm256_set1_epi32(raster.Height);
   const __m256i stride = _mm256_set1_epi32(static_cast<std::int32_t>(raster.Stride));
   const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  // Counted in registers: out could alias the arrays written, so counting
+  // in it would put a store and a load between each eight and the next.
+  int plotCount = out.Plots;
+  int otherCount = out.Others;
   int j = 1;
   for (; j + 8 <= n; j += 8) {
     const __m256i sx = Load8(x + j - 1);
@@ -90,10 +94,12 @@ __attribute__((target("avx2"))) int SortEights(const TRaster& raster, const std:
     const int simpleBits = _mm256_movemask_ps(_mm256_castsi256_ps(simple));
     const int twoBits = simpleBits & _mm256_movemask_ps(_mm256_castsi256_ps(isTwo));
     const int otherBits = _mm256_movemask_ps(_mm256_castsi256_ps(other));
-    PackLanes(_mm256_add_epi32(_mm256_mullo_epi32(sy, stride), sx), simpleBits, plots, out.Plots);
-    if (twoBits) PackLanes(_mm256_add_epi32(_mm256_mullo_epi32(my, stride), mx), twoBits, plots, out.Plots);
-    if (otherBits) PackLanes(_mm256_add_epi32(lanes, _mm256_set1_epi32(j)), otherBits, others, out.Others);
+    PackLanes(_mm256_add_epi32(_mm256_mullo_epi32(sy, stride), sx), simpleBits, plots, plotCount);
+    if (twoBits) PackLanes(_mm256_add_epi32(_mm256_mullo_epi32(my, stride), mx), twoBits, plots, plotCount);
+    if (otherBits) PackLanes(_mm256_add_epi32(lanes, _mm256_set1_epi32(j)), otherBits, others, otherCount);
   }
+  out.Plots = plotCount;
+  out.Others = otherCount;
   return j;
 }
 
@@ -121,6 +127,9 @@ VELMORA_AVX512 int SortSixteens(const TRaster& raster, const std::int32_t* x, co
   const __m512i height = _mm512_set1_epi32(raster.Height);
   const __m512i stride = _mm512_set1_epi32(static_cast<std::int32_t>(raster.Stride));
   const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  // In registers, as in SortEights.
+  int plotCount = out.Plots;
+  int otherCount = out.Others;
   int j = 1;
   for (; j + 16 <= n; j += 16) {
     const __m512i sx = _mm512_loadu_si512(x + j - 1);
@@ -143,10 +152,12 @@ VELMORA_AVX512 int SortSixteens(const TRaster& raster, const std::int32_t* x, co
                                              isTwo & _mm512_cmplt_epi32_mask(dy, zero), sy, one);
     const __mmask16 simple = near & upToTwo & ~still & Inside16(sx, sy, width, height) & Inside16(mx, my, width, height);
     const __mmask16 other = both & ~(simple | (near & still));
-    Pack16(_mm512_add_epi32(_mm512_mullo_epi32(sy, stride), sx), simple, plots, out.Plots);
-    if (simple & isTwo) Pack16(_mm512_add_epi32(_mm512_mullo_epi32(my, stride), mx), simple & isTwo, plots, out.Plots);
-    if (other) Pack16(_mm512_add_epi32(lanes, _mm512_set1_epi32(j)), other, others, out.Others);
+    Pack16(_mm512_add_epi32(_mm512_mullo_epi32(sy, stride), sx), simple, plots, plotCount);
+    if (simple & isTwo) Pack16(_mm512_add_epi32(_mm512_mullo_epi32(my, stride), mx), simple & isTwo, plots, plotCount);
+    if (other) Pack16(_mm512_add_epi32(lanes, _mm512_set1_epi32(j)), other, others, otherCount);
   }
+  out.Plots = plotCount;
+  out.Others = otherCount;
   return j;
 }
 

@@ -39,7 +39,7 @@ void DrawSegments(const TRaster& raster, const TProjection& projection, const st
     const int count = static_cast<int>(blockEnd - blockBegin + 1);
     projection.ProjectStoredBlockNarrow(lat + from, lon + from, TRunStore::kSlot, count, x, y, where);
     const TSortedSegments sorted = SortSegments(raster, x, y, where, count, plots, others);
-    for (int k = 0; k < sorted.Plots; ++k) raster.PlotOnce(plots[k], pixel);
+    PlotEachOnce(raster, plots, sorted.Plots, pixel);
     // A fix whose pixel lies beyond 32 bits is projected again, whole.
     auto at = [&](int i) {
       TPixel p{x[i], y[i]};
