@@ -1,6 +1,8 @@
 // The course map reader's values against the full number reader: every
 // point line, whichever way it is read, gives exactly StrToFloatZero of its
-// first two fields, in one share of the text or split across threads.
+// first two fields, in one share of the text or split across threads, and
+// with each vector unit this processor has (AVX-512 reads a line of a
+// layout met before in a step of its own).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +13,7 @@
 #include "course/course_map.h"
 #include "course/text_utils.h"
 #include "table_row.h"
+#include "vector_units.h"
 
 namespace velmora::testing {
 namespace {
@@ -107,33 +110,6 @@ const char* const kBreaks[] = {"\n", "\r\n", "\r"};
 
 class PointLineTable : public ::testing::TestWithParam<PointLineCase> {};
 
-TEST_P(PointLineTable, GivesTheFullReadersValuesWhateverTheBreak) {
-  const PointLineCase& c = GetParam();
-  for (const char* brk : kBreaks) {
-    // As the last line too, with and without a break after it, and with a
-    // long text after it, where a line is read in one step.
-    const std::string after(48, 'x');
-    for (const std::string& text : {"<path>" + std::string(brk) + c.line + brk + "</path>" + brk,
-                                    "<path>" + std::string(brk) + c.line + brk, "<path>" + std::string(brk) + c.line,
-                                    "<path>" + std::string(brk) + c.line + brk + "</path>" + brk + after}) {
-      SCOPED_TRACE(::testing::PrintToString(text));
-      TPaths paths;
-      ParseCourseMap(text, paths);
-      ASSERT_EQ(paths.size(), 1u);
-      if (!IsPointLine(c.line)) {
-        EXPECT_TRUE(paths[0].Points.empty());
-        continue;
-      }
-      ASSERT_EQ(paths[0].Points.size(), 1u);
-      const Expected expected = ExpectedPoint(c.line);
-      EXPECT_TRUE(Same(paths[0].Points[0].Lat, expected.lat)) << static_cast<double>(paths[0].Points[0].Lat);
-      EXPECT_TRUE(Same(paths[0].Points[0].Lon, expected.lon)) << static_cast<double>(paths[0].Points[0].Lon);
-    }
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(ParseCourseMap, PointLineTable, ::testing::ValuesIn(kLines), RowName<PointLineCase>);
-
 // The lines of a text as the reader must split them: at CR LF, a lone CR or
 // a lone LF, no empty line after a final break.
 std::vector<std::string> LinesOf(const std::string& text) {
@@ -181,6 +157,41 @@ void ExpectPathsOf(const std::string& text, const TPaths& paths, std::size_t fir
   }
 }
 
+// The line with every digit changed: the same bytes that are not digits in
+// the same places, other values.
+std::string OtherDigits(const std::string& line) {
+  std::string twin = line;
+  for (char& c : twin) {
+    if (c >= '0' && c <= '9') c = static_cast<char>('0' + (c - '0' + 7) % 10);
+  }
+  return twin;
+}
+
+TEST_P(PointLineTable, GivesTheFullReadersValuesWhateverTheBreak) {
+  const PointLineCase& c = GetParam();
+  for (TVectorUnit unit : UnitsOfThisProcessor()) {
+    UnitChoice choice(unit);
+    for (const char* brk : kBreaks) {
+      // As the last line too, with and without a break after it, and with a
+      // long text after it, where a line is read in one step; the line
+      // again after its twin, where its layout has been met before.
+      const std::string after(48, 'x');
+      const std::string open = "<path>" + std::string(brk);
+      const std::string twice = c.line + brk + OtherDigits(c.line) + brk + c.line;
+      for (const std::string& text : {open + c.line + brk + "</path>" + brk, open + c.line + brk, open + c.line,
+                                      open + c.line + brk + "</path>" + brk + after,
+                                      open + twice + brk + "</path>" + brk + after, open + twice}) {
+        SCOPED_TRACE(::testing::Message() << NameOf(unit) << ": " << ::testing::PrintToString(text));
+        TPaths paths;
+        ParseCourseMap(text, paths);
+        ExpectPathsOf(text, paths, 0);
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ParseCourseMap, PointLineTable, ::testing::ValuesIn(kLines), RowName<PointLineCase>);
+
 // Large enough to be read by several threads, with paths of every length
 // from one line to most of the text, the shares falling wherever they fall:
 // every path and every value as a line-by-line reading gives them.
@@ -215,10 +226,63 @@ TEST(ParseCourseMap, SplitAcrossThreadsGivesEveryPathAndValueInOrder) {
   }
   ASSERT_GT(rows, 300000);
 
-  TPaths paths{TPathRec{1, {TPathPt{9, 9}}}};  // appended to
-  ParseCourseMap(text, paths);
-  ExpectPathsOf(text, paths, 1);
+  for (TVectorUnit unit : UnitsOfThisProcessor()) {
+    SCOPED_TRACE(NameOf(unit));
+    UnitChoice choice(unit);
+    TPaths paths{TPathRec{1, {TPathPt{9, 9}}}};  // appended to
+    ParseCourseMap(text, paths);
+    ExpectPathsOf(text, paths, 1);
+  }
 }
+
+struct LayoutCase {
+  const char* name;
+  std::string lines;
+};
+
+// Lines one after another whose bytes that are not digits stand in the same
+// places, or in ever other places: a line is read by its own bytes, never
+// by the layout of the one before.
+const std::vector<LayoutCase> kLayouts = {
+    {"same places, other marks", "12.5,3.5\n12,5.3,5\n12.5,3.5\n12,5.3,5\n"},
+    {"signs in turn", "-1.5,-2.5\n+1.5,+2.5\n-1.5,+2.5\nx1.5,-2.5\n-1.5,-2.5\n"},
+    {"extra fields in the same places", "1.5,2.5,ab\n3.5,4.5,c-\n5.5,6.5,1.\n7.5,8.5,ab\n"},
+    {"point and comma swapped", "1.25,3.5\n1,25.3,5\n1.25,3.5\n"},
+    {"CR LF, then a lone CR before digits", "1.5,2.5\r\n3.5,4.5\r5.5,6.5\r\n7.5,8.5\r9.5,1.5\n"},
+    {"breaks in turn", "1.5,2.5\r\n3.5,4.5\n\r5.5,6.5\r\r7.5,8.5\n\n9.5,1.5\r\n"},
+    {"minus zeros among zeros", "-0.0,0.0\n0.0,-0.0\n-0.0,-0.0\n0.0,0.0\n"},
+    {"many layouts in turn", [] {
+       // Every count of whole digits of both numbers, twice over: more
+       // layouts than are kept at once.
+       std::string lines;
+       for (int round = 0; round < 2; ++round) {
+         for (int a = 1; a <= 8; ++a) {
+           for (int b = 1; b <= 8; ++b) {
+             lines += std::string(static_cast<std::size_t>(a), static_cast<char>('0' + (a + round) % 10)) + ".5," +
+                      (b % 2 ? "-" : "") + std::string(static_cast<std::size_t>(b), '7') + "." +
+                      std::string(static_cast<std::size_t>(9 - b), static_cast<char>('0' + b)) + "\n";
+           }
+         }
+       }
+       return lines;
+     }()},
+};
+
+class LayoutTable : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(LayoutTable, ReadsEachLineByItsOwnBytes) {
+  // With a long line after them, so that every one is read in one step.
+  const std::string text = "<path>\n" + GetParam().lines + "</path>\n" + std::string(48, 'x');
+  for (TVectorUnit unit : UnitsOfThisProcessor()) {
+    SCOPED_TRACE(NameOf(unit));
+    UnitChoice choice(unit);
+    TPaths paths;
+    ParseCourseMap(text, paths);
+    ExpectPathsOf(text, paths, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(ParseCourseMap, LayoutTable, ::testing::ValuesIn(kLayouts), RowName<LayoutCase>);
 
 struct CutCase {
   const char* name;

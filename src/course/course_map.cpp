@@ -20,6 +20,7 @@
 #include "course/line_scan.h"
 #include "course/point_line.h"
 #include "course/text_utils.h"
+#include "view/vector_unit.h"
 
 namespace velmora {
 
@@ -249,63 +250,136 @@ TCounts Count(std::string_view text, int shares) {
 // opens there is given its count and its points' room (on this thread, so
 // the shares carve their slabs side by side), and each point line's values
 // are put in their place.
-void Fill(std::string_view text, const TResume& from, std::size_t stop, const std::uint64_t* perPath,
-          TPathRec* paths) {
-  const char* p = text.data() + from.offset;
-  const char* const end = text.data() + stop;
-  const char* const textEnd = text.data() + text.size();
-  bool inside = from.inside;
-  std::size_t path = from.path;
-  TPathPt* points = inside ? paths[path].Points.data() : nullptr;
-  std::size_t point = from.point;
-  while (p < end) {
-    if (inside) {
-      if (textEnd - p >= kPointLineReach) {
-        point_line::TPlainNumber x;
-        point_line::TPlainNumber y;
-        const char* next = nullptr;
-        if (ReadPointLine(p, textEnd, x, y, next)) {
-          // Stored where they belong straight from the division.
-          TPathPt& out = points[point++];
-          out.Lat = PlainValue(y);
-          out.Lon = PlainValue(x);
-          p = next;
-          continue;
-        }
-      }
+class TFiller {
+ public:
+  TFiller(std::string_view text, const TResume& from, std::size_t stop, const std::uint64_t* perPath,
+          TPathRec* paths)
+      : p(text.data() + from.offset),
+        end(text.data() + stop),
+        textEnd(text.data() + text.size()),
+        inside_(from.inside),
+        path_(from.path),
+        points_(from.inside ? paths[from.path].Points.data() : nullptr),
+        point_(from.point),
+        perPath_(perPath),
+        paths_(paths) {}
+
+  bool Inside() const { return inside_; }
+
+  // Stored where they belong straight from the division.
+  [[gnu::always_inline]] void Put(const point_line::TPlainNumber& lon, const point_line::TPlainNumber& lat) {
+    TPathPt& out = points_[point_++];
+    out.Lat = PlainValue(lat);
+    out.Lon = PlainValue(lon);
+  }
+
+  // The commonest point line, in one step, inside a path.
+  [[gnu::always_inline]] bool PlainLine() {
+    point_line::TPlainNumber x;
+    point_line::TPlainNumber y;
+    const char* next = nullptr;
+    if (!ReadPointLine(p, textEnd, x, y, next)) return false;
+    Put(x, y);
+    p = next;
+    return true;
+  }
+
+  // Any other line.
+  void OtherLine() {
+    if (inside_) {
       const char* q = p;
       Extended lon = 0;
       Extended lat = 0;
       if (ReadPlainDecimal(q, textEnd, lon) && q < textEnd && *q == ',' && ReadPlainDecimal(++q, textEnd, lat)) {
-        points[point++] = TPathPt{lat, lon};
+        points_[point_++] = TPathPt{lat, lon};
         p = AfterBreak(q < textEnd && *q == ',' ? FindBreak(q, textEnd) : q, textEnd);
-        continue;
+        return;
       }
     }
     const char* e = FindBreak(p, textEnd);
     const std::string_view line(p, static_cast<std::size_t>(e - p));
     p = AfterBreak(e, textEnd);
-    if (!inside) {
+    if (!inside_) {
       if (line == "<path>") {
-        TPathRec& opened = paths[path];
-        const auto size = static_cast<std::size_t>(perPath[path]);
+        TPathRec& opened = paths_[path_];
+        const auto size = static_cast<std::size_t>(perPath_[path_]);
         // A path that runs on into another share, and a large one, has its
         // count and room already.
         if (opened.Points.size() != size) {
           GiveRoom(opened, size);
         }
-        points = opened.Points.data();
-        point = 0;
-        inside = true;
+        points_ = opened.Points.data();
+        point_ = 0;
+        inside_ = true;
       }
     } else if (line == "</path>") {
-      inside = false;
-      ++path;
+      inside_ = false;
+      ++path_;
     } else if (Find(line, ',') != std::string_view::npos) {
-      points[point++] = PointOf(line);
+      points_[point_++] = PointOf(line);
     }
   }
+
+  const char* p;
+  const char* const end;
+  const char* const textEnd;
+
+ private:
+  bool inside_;
+  std::size_t path_;
+  TPathPt* points_;
+  std::size_t point_;
+  const std::uint64_t* const perPath_;
+  TPathRec* const paths_;
+};
+
+void Fill(std::string_view text, const TResume& from, std::size_t stop, const std::uint64_t* perPath,
+          TPathRec* paths) {
+  TFiller filler(text, from, stop, perPath, paths);
+  while (filler.p < filler.end) {
+    if (filler.Inside() && filler.textEnd - filler.p >= kPointLineReach && filler.PlainLine()) continue;
+    filler.OtherLine();
+  }
 }
+
+#if defined(__x86_64__)
+// Fill where the processor has AVX-512 with byte permutes: a line of a
+// layout met before is read in one step of its own; the first of each
+// layout is read as Fill reads it, and its layout kept.
+VELMORA_LINE_LAYOUTS void FillByLayouts(std::string_view text, const TResume& from, std::size_t stop,
+                                        const std::uint64_t* perPath, TPathRec* paths) {
+  TFiller filler(text, from, stop, perPath, paths);
+  point_line::TLineLayout layouts[point_line::kLayoutSlots] = {};
+  const point_line::TLineLayout* last = nullptr;
+  while (filler.p < filler.end) {
+    if (filler.Inside() && filler.textEnd - filler.p >= kPointLineReach) {
+      if (const point_line::TLineLayout* layout = FindLineLayout(filler.p, layouts, last)) {
+        point_line::TPlainNumber x;
+        point_line::TPlainNumber y;
+        ReadByLayout(filler.p, *layout, x, y);
+        filler.Put(x, y);
+        filler.p += layout->length;
+        last = layout;
+        continue;
+      }
+      const char* const line = filler.p;
+      if (filler.PlainLine()) {
+        last = LearnLineLayout(line, layouts);
+        continue;
+      }
+    }
+    filler.OtherLine();
+  }
+}
+
+bool LayoutsOffered() {
+  static const bool offered = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("bmi2");
+  }();
+  return offered && HasAvx512();
+}
+#endif
 
 }  // namespace
 
@@ -349,9 +423,18 @@ void ParseCourseMap(std::string_view text, TPaths& paths, int shares) {
       if (!starts[t].inside) continue;
       GiveRoom(added[starts[t].path], counts.perPath[starts[t].path]);
     }
+#if defined(__x86_64__)
+    const bool byLayouts = LayoutsOffered();
+#endif
     auto stopOf = [&](std::size_t t) { return t + 1 < starts.size() ? starts[t + 1].offset : text.size(); };
     RunShares(static_cast<int>(starts.size()), [&](int t) {
       const auto share = static_cast<std::size_t>(t);
+#if defined(__x86_64__)
+      if (byLayouts) {
+        FillByLayouts(text, starts[share], stopOf(share), counts.perPath.data(), added);
+        return;
+      }
+#endif
       Fill(text, starts[share], stopOf(share), counts.perPath.data(), added);
     });
   } catch (const std::bad_alloc&) {

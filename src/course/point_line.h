@@ -15,6 +15,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "common/decimal.h"
 #include "common/extended.h"
@@ -239,6 +242,136 @@ struct TPlainNumber {
   return false;
 #endif
 }
+
+namespace point_line {
+
+// What all point lines of one layout share: which of their bytes up to the
+// one after the break are not digits (bit i for byte i), and what those
+// bytes are; which lanes the digits of each number are gathered into, to
+// make its mantissa; the numbers' scales; and the line's length with its
+// break. Every choice ReadPointLine makes depends on those bytes alone, so
+// a line that has them is read as the line the layout was learnt from,
+// with its own digits.
+struct TLineLayout {
+  alignas(32) std::uint8_t marks[32];   // the bytes that are not digits, zero elsewhere
+  alignas(32) std::uint8_t gather[32];  // per lane: the byte its digit comes from
+  std::uint32_t shape;                  // 0: nothing learnt
+  std::uint32_t cut;                    // the bytes up to the one after the break
+  std::uint32_t lanes;                  // the lanes that take a digit
+  std::int64_t lonScale;
+  std::int64_t latScale;
+  int length;
+};
+
+// Layouts a filling share keeps, by a hash of their shape: a map has one
+// or a few (a sign or another whole digit where it crosses a degree).
+inline constexpr int kLayoutSlots = 8;
+
+inline std::uint32_t LayoutSlot(std::uint32_t shape) { return (shape * 0x9E3779B1u) >> 29; }
+
+// Fills the lanes of one number, digits right-aligned in 16 lanes from
+// lane first: those of [s, dot) then (dot, after).
+inline void GatherNumber(const char* p, int s, int after, int first, TLineLayout& layout) {
+  int digits = after - s - 1;
+  int lane = first + 16 - digits;
+  for (int i = s; i < after; ++i) {
+    if (p[i] == '.') continue;
+    layout.gather[lane] = static_cast<std::uint8_t>(i);
+    layout.lanes |= std::uint32_t{1} << lane;
+    ++lane;
+  }
+}
+
+}  // namespace point_line
+
+// Keeps the layout of the line at p, which ReadPointLine has just read, for
+// the lines like it, and returns it; nullptr for a line whose break lies
+// past its 31st byte, which is left to ReadPointLine.
+inline const point_line::TLineLayout* LearnLineLayout(const char* p, point_line::TLineLayout* layouts) {
+  using namespace point_line;
+  std::uint32_t other = 0;
+  int brk = -1;
+  for (int i = 0; i < 32; ++i) {
+    const bool digit = p[i] >= '0' && p[i] <= '9';
+    other |= static_cast<std::uint32_t>(!digit) << i;
+    if (brk < 0 && (p[i] == '\n' || p[i] == '\r')) brk = i;
+  }
+  if (brk < 0 || brk > 30) return nullptr;
+  TLineLayout layout{};
+  layout.cut = brk == 30 ? ~std::uint32_t{0} : (std::uint32_t{1} << (brk + 2)) - 1;
+  layout.shape = other & layout.cut;
+  for (int i = 0; i < 32; ++i) {
+    if ((layout.shape >> i) & 1) layout.marks[i] = static_cast<std::uint8_t>(p[i]);
+  }
+  // The two numbers' bounds as ReadPointLine found them.
+  int f = 0;
+  std::int64_t* scales[2] = {&layout.lonScale, &layout.latScale};
+  for (int n = 0; n < 2; ++n) {
+    const int s = f + (p[f] == '-' || p[f] == '+');
+    const int dot = s + std::countr_zero(other >> s);
+    const int after = dot + 1 + std::countr_zero(other >> (dot + 1));
+    GatherNumber(p, s, after, 16 * n, layout);
+    const auto scale = static_cast<std::int64_t>(kTens[after - dot - 1]);
+    *scales[n] = p[f] == '-' ? -scale : scale;
+    f = after + 1;
+  }
+  layout.length = brk + 1 + (p[brk] == '\r' && p[brk + 1] == '\n');
+  TLineLayout& kept = layouts[LayoutSlot(layout.shape)];
+  kept = layout;
+  return &kept;
+}
+
+#if defined(__x86_64__)
+#define VELMORA_LINE_LAYOUTS __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi,bmi,bmi2")))
+
+// Whether the 32 bytes v, whose bytes that are not digits are other, have
+// the layout's bytes that are not digits, in its places.
+[[gnu::always_inline]] VELMORA_LINE_LAYOUTS inline bool FitsLayout(__m256i v, std::uint32_t other,
+                                                                  const point_line::TLineLayout& layout) {
+  return ((other ^ layout.shape) & layout.cut) == 0 &&
+         _mm256_mask_cmpneq_epu8_mask(layout.shape, v,
+                                      _mm256_load_si256(reinterpret_cast<const __m256i*>(layout.marks))) == 0;
+}
+
+// The layout of the line at p among those learnt, or nullptr: the bytes
+// that are not digits compared in one step. The last layout found is tried
+// first: where the lines keep to it, the next line's start does not wait on
+// this one's bytes.
+[[gnu::always_inline]] VELMORA_LINE_LAYOUTS inline const point_line::TLineLayout* FindLineLayout(
+    const char* p, const point_line::TLineLayout* layouts, const point_line::TLineLayout* last) {
+  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const std::uint32_t other = _mm256_cmpgt_epu8_mask(_mm256_sub_epi8(v, _mm256_set1_epi8('0')), _mm256_set1_epi8(9));
+  if (last != nullptr && FitsLayout(v, other, *last)) return last;
+  const std::uint32_t breaks =
+      _mm256_cmpeq_epi8_mask(v, _mm256_set1_epi8('\n')) | _mm256_cmpeq_epi8_mask(v, _mm256_set1_epi8('\r'));
+  // Cut after the byte that follows the first break (all of it where there
+  // is none: no layout has such a shape).
+  const point_line::TLineLayout& layout = layouts[point_line::LayoutSlot(_bzhi_u32(other, _tzcnt_u32(breaks) + 2))];
+  return layout.shape != 0 && FitsLayout(v, other, layout) ? &layout : nullptr;
+}
+
+// The numbers of the line at p, of the layout found for it: the digits of
+// both gathered into place and combined in pairs, fours and eights at once.
+[[gnu::always_inline]] VELMORA_LINE_LAYOUTS inline void ReadByLayout(const char* p,
+                                                                    const point_line::TLineLayout& layout,
+                                                                    point_line::TPlainNumber& lon,
+                                                                    point_line::TPlainNumber& lat) {
+  const __m256i digits = _mm256_sub_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
+                                         _mm256_set1_epi8('0'));
+  const __m256i placed = _mm256_maskz_permutexvar_epi8(
+      layout.lanes, _mm256_load_si256(reinterpret_cast<const __m256i*>(layout.gather)), digits);
+  const __m256i pairs = _mm256_maddubs_epi16(placed, _mm256_set1_epi16(0x010A));
+  const __m256i fours = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00010064));
+  const __m256i eights = _mm256_madd_epi16(_mm256_packus_epi32(fours, fours), _mm256_set1_epi32(0x00012710));
+  // Each 64 bits: the first eight digits' value low, the last eight's high.
+  const __m256i values = _mm256_add_epi64(_mm256_mul_epu32(eights, _mm256_set1_epi64x(100000000)),
+                                          _mm256_srli_epi64(eights, 32));
+  lon.mantissa = _mm256_extract_epi64(values, 0);
+  lat.mantissa = _mm256_extract_epi64(values, 2);
+  lon.scale = layout.lonScale;
+  lat.scale = layout.latScale;
+}
+#endif
 
 // A number ReadPointLine read: ExactDecimal's value, negated for a negative
 // number. The operands are exact, so the quotient is rounded once to the

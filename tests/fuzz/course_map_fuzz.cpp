@@ -2,7 +2,8 @@
 // painted under a loaded base.
 //
 // The same bytes are also read straight, as one share and cut into several
-// (as a large file is, one share a core): any difference is a finding.
+// (as a large file is, one share a core), and with no vector unit: any
+// difference is a finding.
 //
 // Input: byte 0 picks the base (a small loop, a single fix, or a run along a
 // meridian) and bytes 0-1 the surface size and the number of shares; the
@@ -15,6 +16,7 @@
 #include "app/unit1.h"
 #include "course/course_map.h"
 #include "fuzz_window.h"
+#include "view/vector_unit.h"
 
 using velmora::fuzz::RunCommand;
 
@@ -67,5 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   velmora::ParseCourseMap(text, whole, 1);
   velmora::ParseCourseMap(text, cut, 2 + data[1] % 15);
   if (!SamePaths(whole, cut)) __builtin_trap();
+  velmora::TPaths plain;
+  velmora::UseVectorUnitAtMost(velmora::TVectorUnit::None);
+  velmora::ParseCourseMap(text, plain, 1);
+  velmora::UseVectorUnitAtMost(velmora::TVectorUnit::Avx512);
+  if (!SamePaths(whole, plain)) __builtin_trap();
   return 0;
 }
