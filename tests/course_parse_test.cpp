@@ -304,6 +304,7 @@ const std::vector<CutCase> kCuts = {
     {"NUL after a CR", "<path>\n1,2\r\0\n3,4\n<path>\n5,6\n"s},
     {"NUL in the first line", "<pa\0th>\n1,2\n"s},
     {"no break at all", "1,2"},
+    {"markers with more after them", "<path>\n1,2\n</path>x\n3,4\n</path> \n5,6\n</path>\n<path>y\n7,8\n<path>\n9,9\n"},
 };
 
 class CutTable : public ::testing::TestWithParam<CutCase> {};

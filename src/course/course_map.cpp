@@ -127,12 +127,14 @@ struct TShareCount {
 // Adds a path to the counts, their room checked as it grows (a path takes
 // 15 bytes of text at least, so they take at most about half of the text's
 // size).
-void AddPath(TCountList& perPath) {
-  if (perPath.size() == perPath.capacity()) {
-    const std::size_t more = std::max<std::size_t>(1024, 2 * perPath.capacity());
-    EnsureMemoryFor(more * sizeof(std::uint64_t));
-    perPath.reserve(more);
-  }
+[[gnu::noinline]] void MoreRoomForPaths(TCountList& perPath) {
+  const std::size_t more = std::max<std::size_t>(1024, 2 * perPath.capacity());
+  EnsureMemoryFor(more * sizeof(std::uint64_t));
+  perPath.reserve(more);
+}
+
+[[gnu::always_inline]] inline void AddPath(TCountList& perPath) {
+  if (perPath.size() == perPath.capacity()) MoreRoomForPaths(perPath);
   perPath.push_back(0);
 }
 
@@ -284,6 +286,29 @@ class TFiller {
     return true;
   }
 
+  // A "<path>" or "</path>" line where it opens or closes a path, read
+  // from its first eight bytes: a map of short paths has as many of them as
+  // point lines.
+  [[gnu::always_inline]] bool MarkerLine() {
+    if (textEnd - p < 8) return false;
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    if (inside_) {
+      const std::uint64_t close = word & 0x00FFFFFFFFFFFFFFull;
+      const char brk = p[7];
+      if (close != 0x3E687461702F3Cull || (brk != '\n' && brk != '\r')) return false;  // "</path>"
+      inside_ = false;
+      ++path_;
+      p = AfterBreak(p + 7, textEnd);
+      return true;
+    }
+    const char brk = p[6];
+    if ((word & 0x0000FFFFFFFFFFFFull) != 0x3E687461703Cull || (brk != '\n' && brk != '\r')) return false;  // "<path>"
+    Open();
+    p = AfterBreak(p + 6, textEnd);
+    return true;
+  }
+
   // Any other line.
   void OtherLine() {
     if (inside_) {
@@ -300,18 +325,7 @@ class TFiller {
     const std::string_view line(p, static_cast<std::size_t>(e - p));
     p = AfterBreak(e, textEnd);
     if (!inside_) {
-      if (line == "<path>") {
-        TPathRec& opened = paths_[path_];
-        const auto size = static_cast<std::size_t>(perPath_[path_]);
-        // A path that runs on into another share, and a large one, has its
-        // count and room already.
-        if (opened.Points.size() != size) {
-          GiveRoom(opened, size);
-        }
-        points_ = opened.Points.data();
-        point_ = 0;
-        inside_ = true;
-      }
+      if (line == "<path>") Open();
     } else if (line == "</path>") {
       inside_ = false;
       ++path_;
@@ -325,6 +339,19 @@ class TFiller {
   const char* const textEnd;
 
  private:
+  void Open() {
+    TPathRec& opened = paths_[path_];
+    const auto size = static_cast<std::size_t>(perPath_[path_]);
+    // A path that runs on into another share, and a large one, has its
+    // count and room already.
+    if (opened.Points.size() != size) {
+      GiveRoom(opened, size);
+    }
+    points_ = opened.Points.data();
+    point_ = 0;
+    inside_ = true;
+  }
+
   bool inside_;
   std::size_t path_;
   TPathPt* points_;
@@ -338,6 +365,7 @@ void Fill(std::string_view text, const TResume& from, std::size_t stop, const st
   TFiller filler(text, from, stop, perPath, paths);
   while (filler.p < filler.end) {
     if (filler.Inside() && filler.textEnd - filler.p >= kPointLineReach && filler.PlainLine()) continue;
+    if (filler.MarkerLine()) continue;
     filler.OtherLine();
   }
 }
@@ -368,6 +396,7 @@ VELMORA_LINE_LAYOUTS void FillByLayouts(std::string_view text, const TResume& fr
         continue;
       }
     }
+    if (filler.MarkerLine()) continue;
     filler.OtherLine();
   }
 }
