@@ -6,6 +6,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <locale.h>
 #include <string>
 #include <utility>
@@ -209,6 +210,39 @@ INSTANTIATE_TEST_SUITE_P(
         {"empty file", "", {}},
     }),
     RowName<PathBlocksCase>);
+
+// A file large enough to be read in shares, one a core, with a path across
+// every place a share could start: the paths of its text, bit for bit.
+TEST_F(LoadCourseMapFile, LargeFileGivesThePathsOfItsText) {
+  std::string text;
+  for (int path = 0; path < 7; ++path) {
+    text += "<path>\n";
+    for (int i = 0; i < 150000; ++i) {
+      text += std::to_string(100 + path) + "." + std::to_string(10000000 + i) + "," +
+              std::to_string(i % 90) + "." + std::to_string(i % 7) + "\n";
+    }
+    text += "</path>\n";
+  }
+  ASSERT_GT(text.size(), std::size_t{16} << 20);
+  ScratchDir dir;
+  const std::string path = dir.File("large.pth");
+  WriteText(path, text);
+  TPaths loaded;
+  std::int64_t pathCount = 0;
+  ASSERT_TRUE(LoadCourseMap(path, loaded, pathCount));
+  TPaths parsed;
+  ParseCourseMap(text, parsed, 1);
+  ASSERT_EQ(pathCount, 7);
+  ASSERT_EQ(loaded.size(), parsed.size());
+  for (std::size_t p = 0; p < parsed.size(); ++p) {
+    ASSERT_EQ(loaded[p].Points.size(), parsed[p].Points.size()) << "path " << p;
+    for (std::size_t i = 0; i < parsed[p].Points.size(); ++i) {
+      ASSERT_TRUE(std::memcmp(&loaded[p].Points[i].Lat, &parsed[p].Points[i].Lat, 10) == 0 &&
+                  std::memcmp(&loaded[p].Points[i].Lon, &parsed[p].Points[i].Lon, 10) == 0)
+          << "path " << p << " point " << i;
+    }
+  }
+}
 
 TEST_F(LoadCourseMapFile, NoRegularFileChangesNothing) {
   ScratchDir dir;

@@ -58,8 +58,26 @@ std::string ReadText(int fd, std::uint64_t size) {
   return text;
 }
 
+// Bytes of a file below which a second share of its read costs more than
+// it saves.
+constexpr std::int64_t kLeastReadShareBytes = std::int64_t{8} << 20;
+
+// Reads [offset, offset + size) of the file into data until it is in or the
+// file ends; returns how many.
+std::size_t ReadUpToAt(int fd, char* data, std::size_t size, std::uint64_t offset) {
+  std::size_t filled = 0;
+  while (filled < size) {
+    const std::size_t got = ReadSomeAt(fd, data + filled, size - filled, offset + filled);
+    if (got == 0) break;
+    filled += got;
+  }
+  return filled;
+}
+
 // A file's bytes in a buffer that is not cleared before the read fills it,
-// in huge pages where it is large.
+// in huge pages where it is large. A large file is read in shares side by
+// side, as a run is: copying it in and the first touch of its pages take
+// one core's time otherwise.
 class TFileText {
  public:
   TFileText(int fd, std::uint64_t size) {
@@ -68,7 +86,18 @@ class TFileText {
     capacity_ = static_cast<std::size_t>(size);
     data_ = static_cast<char*>(AllocateRunBuffer(capacity_));
     try {
-      size_ = ReadUpTo(fd, data_, capacity_);
+      const auto bytes = static_cast<std::int64_t>(capacity_);
+      const int shares = SharesOf(bytes, kLeastReadShareBytes);
+      std::vector<std::size_t> got(static_cast<std::size_t>(shares));
+      auto begin = [&](int s) { return static_cast<std::size_t>(ShareBegin(bytes, shares, s)); };
+      RunShares(shares, [&](int s) {
+        got[static_cast<std::size_t>(s)] = ReadUpToAt(fd, data_ + begin(s), begin(s + 1) - begin(s), begin(s));
+      });
+      // The text ends where a share was cut short: the file shrank.
+      for (int s = 0; s < shares; ++s) {
+        size_ = begin(s) + got[static_cast<std::size_t>(s)];
+        if (size_ < begin(s + 1)) break;
+      }
     } catch (...) {
       // A constructor that throws runs no destructor.
       FreeRunBuffer(data_, capacity_);
