@@ -127,8 +127,9 @@ class TShareDrawer {
   // Each path's points lie in a block of memory of their own: asked for
   // ahead of path p, so the block's projection (or copy) does not wait for
   // each; their records further ahead still, as the points' address is in
-  // them.
-  void AskAhead(std::size_t p) const {
+  // them. Inlined by force: GCC takes a function whose only effect is a
+  // prefetch for one without effects, and drops its calls.
+  [[gnu::always_inline]] void AskAhead(std::size_t p) const {
     if (p + kPrefetchPaths < paths_.size()) __builtin_prefetch(paths_[p + kPrefetchPaths].Points.data());
     if (p + kPrefetchRecords < paths_.size()) __builtin_prefetch(&paths_[p + kPrefetchRecords]);
   }
