@@ -90,7 +90,10 @@ VELMORA_AVX2 inline __m256i AtMostUnsigned(__m256i a, __m256i b) { return _mm256
 // |dy|) is compared unsigned, so |INT_MIN| (itself) counts as long.
 VELMORA_AVX2 int SortEights(int width, int height, int margin, int columns, const std::int32_t* x, const std::int32_t* y,
                             const std::uint8_t* where, const std::uint8_t* fresh, int n, std::int32_t* steps,
-                            std::int32_t* others, TCourseSegments& out) {
+                            std::int32_t* others, TCourseSegments& result) {
+  // Counted in a local: through result, every store to steps or others
+  // might change the counts, and each group would wait for them in memory.
+  TCourseSegments out = result;
   const __m256i zero = _mm256_setzero_si256();
   const __m256i one = _mm256_set1_epi32(1);
   const __m256i four = _mm256_set1_epi32(4);
@@ -129,6 +132,7 @@ VELMORA_AVX2 int SortEights(int width, int height, int margin, int columns, cons
     const unsigned events = static_cast<unsigned>(liftBits | stepBits);
     AddOthers(j, rest, events, others, out);
   }
+  result = out;
   return j;
 }
 
@@ -141,7 +145,8 @@ VELMORA_AVX2 int SortEights(int width, int height, int margin, int columns, cons
 // zero unless the ends are equal).
 VELMORA_AVX512 int SortSixteens(int width, int height, int margin, int columns, const std::int32_t* x, const std::int32_t* y,
                                 const std::uint8_t* where, const std::uint8_t* fresh, int n, std::int32_t* steps,
-                                std::int32_t* others, TCourseSegments& out) {
+                                std::int32_t* others, TCourseSegments& result) {
+  TCourseSegments out = result;  // a local, as in SortEights
   const __m512i zero = _mm512_setzero_si512();
   const __m512i one = _mm512_set1_epi32(1);
   const __m512i two = _mm512_set1_epi32(2);
@@ -183,6 +188,7 @@ VELMORA_AVX512 int SortSixteens(int width, int height, int margin, int columns, 
     out.Steps += __builtin_popcount(steps16);
     AddOthers(j, rest, events, others, out);
   }
+  result = out;
   return j;
 }
 
