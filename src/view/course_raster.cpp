@@ -232,16 +232,13 @@ class TShareDrawer {
       Segment(entry & (kEventBefore - 1));
     }
     if (sorted.EventAfter) Event();
-    for (int k = 0; k < sorted.Steps; ++k) Step(sortedSteps_[static_cast<std::size_t>(k)]);
-  }
-
-  // The step with the code, within reach of the remembered steps.
-  void Step(std::int32_t code) {
-    if (steps_->SeenCode(code)) return;
-    TPixel a;
-    TPixel b;
-    steps_->StepOf(code, a, b);
-    Stamp(a, b);
+    const int unseen = steps_->KeepUnseen(sortedSteps_.data(), sorted.Steps, sortedSteps_.data());
+    for (int k = 0; k < unseen; ++k) {
+      TPixel a;
+      TPixel b;
+      steps_->StepOf(sortedSteps_[static_cast<std::size_t>(k)], a, b);
+      Stamp(a, b);
+    }
   }
 
   // The pixel of point i as the projection gives it, also where it lies
@@ -269,7 +266,7 @@ class TShareDrawer {
     if (a == b) return;
     if (whereA == 1 && whereB == 1 && TSegmentStamps::Stampable(a, b, raster_.Width, raster_.Height)) {
       // Drawn already is drawn alike: the same pixels in the same colour.
-      // Where steps are remembered, steps never come here (see Step).
+      // Where steps are remembered, steps never come here (see Walk).
       if (!recent_->Seen(a, b)) Stamp(a, b);
       Event();
       return;

@@ -21,7 +21,7 @@ class TDrawnSteps {
       : margin_(margin),
         columns_(std::int64_t{width} + 2 * margin + 1),
         marks_(std::make_unique<std::uint8_t[]>(
-            static_cast<std::size_t>(columns_ * (std::int64_t{height} + 2 * margin + 1)))) {}
+            static_cast<std::size_t>(columns_ * (std::int64_t{height} + 2 * margin + 1)) + kGatherSlack)) {}
 
   // A step as one number, as SortCourseSegments gives it: its start's mark
   // (row * Columns() + column, both counted from margin pixels before the
@@ -44,6 +44,12 @@ class TDrawnSteps {
     return false;
   }
 
+  // SeenCode for codes[0, n) in turn: the codes of the steps not drawn
+  // before go to unseen (which may be codes), in order; returns how many.
+  // Nearly every step of a dense map has been drawn before, so they are
+  // told apart sixteen at a time where the processor can.
+  int KeepUnseen(const std::int32_t* codes, int n, std::int32_t* unseen);
+
   // The step with the code.
   void StepOf(std::int32_t code, TPixel& from, TPixel& to) const {
     static constexpr int kDx[8] = {-1, 0, 1, -1, 1, -1, 0, 1};
@@ -54,6 +60,9 @@ class TDrawnSteps {
   }
 
  private:
+  // The sixteen-at-a-time test reads four bytes at a mark.
+  static constexpr std::size_t kGatherSlack = 3;
+
   std::int64_t margin_;
   std::int64_t columns_;
   std::unique_ptr<std::uint8_t[]> marks_;  // a byte of neighbours for each start pixel
