@@ -17,7 +17,9 @@ namespace velmora {
 // leastShare: at most one a core, and one below two such shares.
 inline int SharesOf(std::int64_t count, std::int64_t leastShare) {
   constexpr unsigned kMaxShares = 8;
-  const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxShares);
+  // Asked once: the library reads it from the system's files each time,
+  // some microseconds a call, and every paint asks again.
+  static const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxShares);
   return static_cast<int>(std::clamp<std::int64_t>(count / std::max<std::int64_t>(leastShare, 1), 1, cores));
 }
 
