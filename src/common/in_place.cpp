@@ -15,6 +15,7 @@
 
 #include "common/errors.h"
 #include "common/file_handle.h"
+#include "common/io.h"
 
 namespace velmora {
 
@@ -34,20 +35,6 @@ void WriteAt(int fd, const std::uint8_t* data, std::size_t size, std::uint64_t o
     offset += static_cast<std::uint64_t>(put);
     size -= static_cast<std::size_t>(put);
   }
-}
-
-std::size_t ReadAt(int fd, std::uint8_t* data, std::size_t size, std::uint64_t offset) {
-  std::size_t filled = 0;
-  while (filled < size) {
-    const ssize_t got = ::pread(fd, data + filled, size - filled, static_cast<off_t>(offset + filled));
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      throw IoError::FromErrno(errno);
-    }
-    if (got == 0) break;
-    filled += static_cast<std::size_t>(got);
-  }
-  return filled;
 }
 
 }  // namespace
@@ -71,7 +58,7 @@ void RewriteChangedBytes(int fd, std::uint64_t size,
   std::vector<std::uint8_t> old(static_cast<std::size_t>(std::min<std::uint64_t>(size, kBlock)));
   for (std::uint64_t at = 0; at < size; at += kBlock) {
     const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(size - at, kBlock));
-    const std::size_t had = ReadAt(fd, old.data(), want, at);
+    const std::size_t had = ReadUpToAt(fd, old.data(), want, at);
     const std::uint8_t* fresh = freshAt(at, want);
     // Runs of differing bytes, each written once; bytes past the old end
     // all differ.

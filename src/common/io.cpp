@@ -38,6 +38,17 @@ std::size_t ReadUpTo(int fd, void* data, std::size_t size) {
   return filled;
 }
 
+std::size_t ReadUpToAt(int fd, void* data, std::size_t size, std::uint64_t offset) {
+  auto* bytes = static_cast<std::uint8_t*>(data);
+  std::size_t filled = 0;
+  while (filled < size) {
+    const std::size_t got = ReadSomeAt(fd, bytes + filled, size - filled, offset + filled);
+    if (got == 0) break;
+    filled += got;
+  }
+  return filled;
+}
+
 void WriteAll(int fd, const void* data, std::size_t size) {
   // Linux writes at most about 2 GiB per call; larger runs go in pieces.
   constexpr std::size_t kMaxChunk = std::size_t{1} << 30;

@@ -29,6 +29,8 @@ std::size_t ReadSomeAt(int fd, void* data, std::size_t size, std::uint64_t offse
 
 // Reads until size bytes are in or the file ends; returns how many.
 std::size_t ReadUpTo(int fd, void* data, std::size_t size);
+// The same from the given offset, leaving the descriptor's own offset be.
+std::size_t ReadUpToAt(int fd, void* data, std::size_t size, std::uint64_t offset);
 
 // Writes all size bytes, in as many calls as it takes; a write that takes
 // nothing raises the disk-full error.

@@ -62,18 +62,6 @@ std::string ReadText(int fd, std::uint64_t size) {
 // it saves.
 constexpr std::int64_t kLeastReadShareBytes = std::int64_t{8} << 20;
 
-// Reads [offset, offset + size) of the file into data until it is in or the
-// file ends; returns how many.
-std::size_t ReadUpToAt(int fd, char* data, std::size_t size, std::uint64_t offset) {
-  std::size_t filled = 0;
-  while (filled < size) {
-    const std::size_t got = ReadSomeAt(fd, data + filled, size - filled, offset + filled);
-    if (got == 0) break;
-    filled += got;
-  }
-  return filled;
-}
-
 // A file's bytes in a buffer that is not cleared before the read fills it,
 // in huge pages where it is large. A large file is read in shares side by
 // side, as a run is: copying it in and the first touch of its pages take
