@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstdint>
 #include <limits>
@@ -14,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "common/extended.h"
+#include "view/projection.h"
 #include "view/raster.h"
 #include "view/segment_sort.h"
 #include "vector_units.h"
@@ -161,6 +164,111 @@ TEST(SegmentSort, ARasterBeyond32BitOffsetsHandsEverySegmentOn) {
   EXPECT_EQ(others[0], 1);
   EXPECT_EQ(others[1], 3);
 }
+
+// Projecting a run store's block and sorting its segments in one pass gives
+// what the two steps give one after the other: the same pixels and marks for
+// every fix, the same plots, and the same segments handed on.
+struct WalkCase {
+  const char* name;
+  // The surface position of fix i, or NaN for a fix without a pixel.
+  void (*make)(std::mt19937& random, int i, long double& x, long double& y);
+};
+void PrintTo(const WalkCase& c, std::ostream* os) { *os << c.name; }
+
+// Steps of up to two pixels each way, inside the surface.
+void ShortSteps(std::mt19937& random, int, long double& x, long double& y) {
+  static long double px = 400.5L, py = 280.5L;
+  std::uniform_real_distribution<double> step(-2.2, 2.2);
+  px = std::clamp(px + static_cast<long double>(step(random)), 0.0L, 853.9L);
+  py = std::clamp(py + static_cast<long double>(step(random)), 0.0L, 561.9L);
+  x = px;
+  y = py;
+}
+
+// Whole positions: every fix on a pixel boundary, where the fixed-point
+// step leaves the answer to the exact one.
+void OnBoundaries(std::mt19937& random, int i, long double& x, long double& y) {
+  ShortSteps(random, i, x, y);
+  x = std::floor(x);
+  y = std::floor(y);
+}
+
+// Short steps across the surface's edges, with fixes that have no pixel.
+void EdgesAndGaps(std::mt19937& random, int, long double& x, long double& y) {
+  static long double px = 2, py = 2;
+  std::uniform_real_distribution<double> step(-1.6, 1.6);
+  px = std::clamp(px + static_cast<long double>(step(random)), -6.0L, 860.0L);
+  py = std::clamp(py + static_cast<long double>(step(random)), -6.0L, 568.0L);
+  if (random() % 40 == 0) px = random() % 2 ? -3 : 857;
+  const bool gap = random() % 30 == 0;
+  x = gap ? std::nanl("") : px;
+  y = py;
+}
+
+// Anywhere on the surface and well beyond it.
+void Jumps(std::mt19937& random, int, long double& x, long double& y) {
+  std::uniform_real_distribution<double> spread(-3000, 3000);
+  x = static_cast<long double>(spread(random));
+  y = static_cast<long double>(spread(random));
+}
+
+class ProjectSortTest : public ::testing::TestWithParam<WalkCase> {};
+
+TEST_P(ProjectSortTest, SameAsProjectingThenSorting) {
+  const TProjection projection(TViewExtent{35.36L, 35.3735L, 138.92L, 138.937L}, 35.36L, kRaster.Width,
+                               kRaster.Height);
+  std::mt19937 random(23);
+  for (int round = 0; round < 300; ++round) {
+    const int n = round < 40 ? round : static_cast<int>(random() % 1100);
+    std::vector<std::uint8_t> lat(16 * static_cast<std::size_t>(n) + 1), lon(16 * static_cast<std::size_t>(n) + 1);
+    for (int i = 0; i < n; ++i) {
+      long double x = 0;
+      long double y = 0;
+      GetParam().make(random, i, x, y);
+      Extended fixLat = std::nanl("");
+      Extended fixLon = std::nanl("");
+      if (!std::isnan(x)) projection.GroundAt(x, y, fixLat, fixLon);
+      EncodeExtended(&lat[16 * static_cast<std::size_t>(i)], fixLat);
+      EncodeExtended(&lon[16 * static_cast<std::size_t>(i)], fixLon);
+    }
+    for (TVectorUnit unit : testing::UnitsOfThisProcessor()) {
+      const testing::UnitChoice choice(unit);
+      Block expected;
+      expected.x.resize(n);
+      expected.y.resize(n);
+      expected.where.resize(n);
+      if (n > 0) projection.ProjectStoredBlockNarrow(lat.data(), lon.data(), 16, n, expected.x.data(),
+                                                     expected.y.data(), expected.where.data());
+      Sorted sortedExpected = SortWith(expected, SortSegments);
+
+      Block got = expected;
+      std::fill(got.where.begin(), got.where.end(), 9);
+      std::vector<std::int32_t> plots(2 * static_cast<std::size_t>(n) + 16), others(static_cast<std::size_t>(n) + 16);
+      const TSortedSegments counts = ProjectSortSegments(projection, kRaster, lat.data(), lon.data(), n, got.x.data(),
+                                                         got.y.data(), got.where.data(), plots.data(), others.data());
+      const std::string where = "block " + std::to_string(round) + " of " + std::to_string(n) + ", " + testing::NameOf(unit);
+      for (int i = 0; i < n; ++i) {
+        ASSERT_EQ(got.where[i], expected.where[i]) << "fix " << i << ", " << where;
+        if (expected.where[i] != 0) {
+          ASSERT_EQ(got.x[i], expected.x[i]) << "fix " << i << ", " << where;
+          ASSERT_EQ(got.y[i], expected.y[i]) << "fix " << i << ", " << where;
+        }
+      }
+      Sorted sortedGot;
+      sortedGot.plots.assign(plots.begin(), plots.begin() + counts.Plots);
+      sortedGot.others.assign(others.begin(), others.begin() + counts.Others);
+      std::sort(sortedGot.plots.begin(), sortedGot.plots.end());
+      // In no particular order.
+      std::sort(sortedGot.others.begin(), sortedGot.others.end());
+      ASSERT_EQ(sortedGot, sortedExpected) << where;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Walks, ProjectSortTest,
+                         ::testing::Values(WalkCase{"ShortSteps", ShortSteps}, WalkCase{"OnBoundaries", OnBoundaries},
+                                           WalkCase{"EdgesAndGaps", EdgesAndGaps}, WalkCase{"Jumps", Jumps}),
+                         [](const ::testing::TestParamInfo<WalkCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace velmora

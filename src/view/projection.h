@@ -16,6 +16,9 @@ namespace velmora {
 
 inline constexpr int kGridCell = 16;
 
+struct TRaster;
+struct TSortedSegments;
+
 // The part of a W x H surface covered by whole grid cells, centred.
 struct TGridArea {
   int gw = 0;
@@ -114,6 +117,18 @@ class TProjection {
   // none.
   void ProjectStoredBlockNarrow(const std::uint8_t* lat, const std::uint8_t* lon, std::ptrdiff_t stride, int n,
                                 std::int32_t* x, std::int32_t* y, std::uint8_t* where) const;
+
+  // ProjectStoredBlockNarrow of slots 16 bytes apart, as the run store
+  // keeps them, with SortSegments of the block's segments done in the same
+  // pass, for processors with AVX-512: sixteen fixes at a time from the
+  // start up, each group's segments sorted while the memory of the next is
+  // on its way. Returns r: x, y and where hold fixes [0, r), and segments
+  // 1 .. r - 1 are added to out, their plots as SortSegments gives them and
+  // their others in no particular order. r is 0 where the projection has no
+  // vector path.
+  int ProjectSortSixteens(const std::uint8_t* lat, const std::uint8_t* lon, int n, std::int32_t* x, std::int32_t* y,
+                          std::uint8_t* where, const TRaster& raster, std::int32_t* plots, std::int32_t* others,
+                          TSortedSegments& out) const;
 
   // The same pixel for every point: every value the mapping is made of is
   // equal, bit for bit.

@@ -13,6 +13,8 @@
 #include <cstdlib>
 
 #include "view/projection.h"
+#include "view/segment_sort.h"
+#include "view/segment_sort512.h"
 
 namespace velmora {
 
@@ -166,84 +168,218 @@ VELMORA_AVX512 inline void StoreWhere(std::uint8_t* where, __mmask8 pixel, __mma
   _mm_storel_epi64(reinterpret_cast<__m128i*>(where), bytes);
 }
 
+// What a block's groups share: the axes, in doubles and in fixed point, and
+// the placing of truncations as pixels.
+struct TEights {
+  TAxis8 LonAxis;
+  TAxis8 LatAxis;
+  bool Fixed;
+  TFixed8 LonFixed;
+  TFixed8 LatFixed;
+  // With offsets and truncations all below 2^30 in size, every sum fits 32
+  // bits and lies within any projection's range: placing is two additions.
+  bool Small;
+  std::int64_t X0;
+  std::int64_t YTop;
+  std::int64_t Range;
+};
+
+template <typename Axis>
+VELMORA_AVX512 inline TEights MakeEights(const Axis& lon, const Axis& lat, std::int64_t x0, std::int64_t yTop,
+                                         std::int64_t range) {
+  const bool small = std::max(std::abs(x0), std::abs(yTop)) < kSmall;
+  const double reach = small ? static_cast<double>(kSmall) : kInt32Reach;
+  return TEights{Axis8(lon.MinSignificand, lon.MinSignExponent, lon.StoredScale, lon.Tiny, std::min(lon.Limit, reach)),
+                 Axis8(lat.MinSignificand, lat.MinSignExponent, lat.StoredScale, lat.Tiny, std::min(lat.Limit, reach)),
+                 lon.FixedUsable && lat.FixedUsable,
+                 Fixed8(lon.FixedFlip, lon.FixedMin, lon.FixedScale, lon.FixedShift, lon.FixedFraction),
+                 Fixed8(lat.FixedFlip, lat.FixedMin, lat.FixedScale, lat.FixedShift, lat.FixedFraction),
+                 small,
+                 x0,
+                 yTop,
+                 range};
+}
+
+// One group's answers as stored: x and y are in registers too where every
+// fix was settled there (Settled), and the fixes with a 32-bit pixel and
+// with any pixel are in Near and Any.
+struct TGroup8 {
+  __m256i X;
+  __m256i Y;
+  __mmask8 Near;
+  __mmask8 Any;
+  bool Settled;
+};
+
+// Fixes i..i+7: their answers into x, y and where, a fix the group cannot
+// settle through the single-fix path. The loads ask for memory kAhead
+// (1 or -1) times kPrefetchFixes fixes on, the way the groups go.
+template <int kSlot, int kAhead>
+[[gnu::always_inline]] VELMORA_AVX512 inline TGroup8 ProjectGroup8(const TEights& e, const TProjection& projection,
+                                                                   const std::uint8_t* lat, const std::uint8_t* lon,
+                                                                   int i, std::int32_t* x, std::int32_t* y,
+                                                                   std::uint8_t* where) {
+  const std::uint8_t* latAt = lat + i * kSlot;
+  const std::uint8_t* lonAt = lon + i * kSlot;
+  for (int line = 0; line < 8 * kSlot / 64; ++line) {
+    __builtin_prefetch(latAt + kAhead * kPrefetchFixes * kSlot + 64 * line);
+    if constexpr (kSlot == 16) __builtin_prefetch(lonAt + kAhead * kPrefetchFixes * kSlot + 64 * line);
+  }
+  const TSlots8 slots = Load8<kSlot>(latAt, lonAt);
+  TGroup8 group;
+  __m256i across;
+  __m256i up;
+  // Nearly every group of a fitted view is settled in fixed point; the
+  // rest, and every group elsewhere, go through the doubles.
+  __mmask8 settled = 0;
+  if (e.Fixed) {
+    settled = FixedTrunc8(e.LonFixed, e.LonAxis.MinSignExponent, slots.LonSignificands, slots.LonWords, across) &
+              FixedTrunc8(e.LatFixed, e.LatAxis.MinSignExponent, slots.LatSignificands, slots.LatWords, up);
+  }
+  if (settled != 0xFF) {
+    settled = Trunc8(e.LonAxis, slots.LonSignificands, slots.LonWords, across) &
+              Trunc8(e.LatAxis, slots.LatSignificands, slots.LatWords, up);
+  }
+  if (e.Small) {
+    group.X = _mm256_add_epi32(across, _mm256_set1_epi32(static_cast<std::int32_t>(e.X0)));
+    group.Y = _mm256_sub_epi32(_mm256_set1_epi32(static_cast<std::int32_t>(e.YTop)), up);
+    group.Near = settled;
+    group.Any = settled;
+  } else {
+    // Place's sums and range in 64 bits, and a mark for a pixel beyond 32.
+    const __m512i px = _mm512_add_epi64(_mm512_cvtepi32_epi64(across), _mm512_set1_epi64(e.X0));
+    const __m512i py = _mm512_sub_epi64(_mm512_set1_epi64(e.YTop), _mm512_cvtepi32_epi64(up));
+    const __m512i most = _mm512_set1_epi64(e.Range);
+    const __m512i least = _mm512_set1_epi64(-e.Range - 1);
+    const __m512i most32 = _mm512_set1_epi64(INT32_MAX);
+    const __m512i least32 = _mm512_set1_epi64(INT32_MIN);
+    const __mmask8 outside = _mm512_cmpgt_epi64_mask(least, px) | _mm512_cmpgt_epi64_mask(px, most) |
+                             _mm512_cmpgt_epi64_mask(least, py) | _mm512_cmpgt_epi64_mask(py, most);
+    const __mmask8 placed = settled & ~outside;
+    const __mmask8 far = placed & (_mm512_cmpgt_epi64_mask(least32, px) | _mm512_cmpgt_epi64_mask(px, most32) |
+                                   _mm512_cmpgt_epi64_mask(least32, py) | _mm512_cmpgt_epi64_mask(py, most32));
+    group.X = _mm512_cvtepi64_epi32(px);
+    group.Y = _mm512_cvtepi64_epi32(py);
+    group.Near = placed & ~far;
+    group.Any = placed;
+  }
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(x + i), group.X);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(y + i), group.Y);
+  StoreWhere(where + i, group.Any, group.Any & ~group.Near);
+  group.Settled = settled == 0xFF;
+  if (!group.Settled) {
+    for (int lane = 0; lane < 8; ++lane) {
+      if ((settled >> lane) & 1) continue;
+      const int f = i + lane;
+      TPixel pixel;
+      const bool has = projection.ProjectStored(lat + f * kSlot, lon + f * kSlot, pixel);
+      StoreNarrow(has, pixel, x[f], y[f], where[f]);
+    }
+  }
+  return group;
+}
+
 }  // namespace
 
 template <int kSlot>
 VELMORA_AVX512 int TProjection::ProjectEights(const std::uint8_t* lat, const std::uint8_t* lon, int n,
                                               std::int32_t* x, std::int32_t* y, std::uint8_t* where) const {
   if (!lon_.StoredUsable || !lat_.StoredUsable) return n;
-  const std::int64_t yTop = y0_ + pxH_;
-  // With offsets and truncations all below 2^30 in size, every sum fits 32
-  // bits and lies within any projection's range: placing is two additions.
-  const bool small = std::max(std::abs(x0_), std::abs(yTop)) < kSmall;
-  const double reach = small ? static_cast<double>(kSmall) : kInt32Reach;
-  const TAxis8 lonAxis =
-      Axis8(lon_.MinSignificand, lon_.MinSignExponent, lon_.StoredScale, lon_.Tiny, std::min(lon_.Limit, reach));
-  const TAxis8 latAxis =
-      Axis8(lat_.MinSignificand, lat_.MinSignExponent, lat_.StoredScale, lat_.Tiny, std::min(lat_.Limit, reach));
-  const bool fixed = lon_.FixedUsable && lat_.FixedUsable;
-  const TFixed8 lonFixed = Fixed8(lon_.FixedFlip, lon_.FixedMin, lon_.FixedScale, lon_.FixedShift, lon_.FixedFraction);
-  const TFixed8 latFixed = Fixed8(lat_.FixedFlip, lat_.FixedMin, lat_.FixedScale, lat_.FixedShift, lat_.FixedFraction);
-  const __m512i x0 = _mm512_set1_epi64(x0_);
-  const __m512i top = _mm512_set1_epi64(yTop);
-  const __m512i most = _mm512_set1_epi64(range_);
-  const __m512i least = _mm512_set1_epi64(-range_ - 1);
-  const __m512i most32 = _mm512_set1_epi64(INT32_MAX);
-  const __m512i least32 = _mm512_set1_epi64(INT32_MIN);
+  const TEights e = MakeEights(lon_, lat_, x0_, y0_ + pxH_, range_);
   // Groups from the block's end down, so that memory is read in one falling
   // stream when the caller takes blocks from the end down too.
   int i = n;
   while (i >= 8) {
     i -= 8;
-    const std::uint8_t* latAt = lat + i * kSlot;
-    const std::uint8_t* lonAt = lon + i * kSlot;
-    for (int line = 0; line < 8 * kSlot / 64; ++line) {
-      __builtin_prefetch(latAt - kPrefetchFixes * kSlot + 64 * line);
-      if constexpr (kSlot == 16) __builtin_prefetch(lonAt - kPrefetchFixes * kSlot + 64 * line);
-    }
-    const TSlots8 slots = Load8<kSlot>(latAt, lonAt);
-    __m256i across;
-    __m256i up;
-    // Nearly every group of a fitted view is settled in fixed point; the
-    // rest, and every group elsewhere, go through the doubles.
-    __mmask8 settled = 0;
-    if (fixed) {
-      settled = FixedTrunc8(lonFixed, lonAxis.MinSignExponent, slots.LonSignificands, slots.LonWords, across) &
-                FixedTrunc8(latFixed, latAxis.MinSignExponent, slots.LatSignificands, slots.LatWords, up);
-    }
-    if (settled != 0xFF) {
-      settled = Trunc8(lonAxis, slots.LonSignificands, slots.LonWords, across) &
-                Trunc8(latAxis, slots.LatSignificands, slots.LatWords, up);
-    }
-    if (small) {
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(x + i),
-                          _mm256_add_epi32(across, _mm256_set1_epi32(static_cast<std::int32_t>(x0_))));
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(y + i),
-                          _mm256_sub_epi32(_mm256_set1_epi32(static_cast<std::int32_t>(yTop)), up));
-      StoreWhere(where + i, settled, 0);
-    } else {
-      // Place's sums and range in 64 bits, and a mark for a pixel beyond 32.
-      const __m512i px = _mm512_add_epi64(_mm512_cvtepi32_epi64(across), x0);
-      const __m512i py = _mm512_sub_epi64(top, _mm512_cvtepi32_epi64(up));
-      const __mmask8 outside = _mm512_cmpgt_epi64_mask(least, px) | _mm512_cmpgt_epi64_mask(px, most) |
-                               _mm512_cmpgt_epi64_mask(least, py) | _mm512_cmpgt_epi64_mask(py, most);
-      const __mmask8 placed = settled & ~outside;
-      const __mmask8 far = placed & (_mm512_cmpgt_epi64_mask(least32, px) | _mm512_cmpgt_epi64_mask(px, most32) |
-                                     _mm512_cmpgt_epi64_mask(least32, py) | _mm512_cmpgt_epi64_mask(py, most32));
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(x + i), _mm512_cvtepi64_epi32(px));
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(y + i), _mm512_cvtepi64_epi32(py));
-      StoreWhere(where + i, placed, far);
-    }
-    if (settled != 0xFF) {
-      for (int lane = 0; lane < 8; ++lane) {
-        if ((settled >> lane) & 1) continue;
-        const int f = i + lane;
-        TPixel pixel;
-        const bool has = ProjectStored(lat + f * kSlot, lon + f * kSlot, pixel);
-        StoreNarrow(has, pixel, x[f], y[f], where[f]);
-      }
-    }
+    ProjectGroup8<kSlot, -1>(e, *this, lat, lon, i, x, y, where);
   }
+  return i;
+}
+
+// Fixes i..i+15 through the general group path, for a group the fixed
+// point does not settle whole.
+[[gnu::noinline]] VELMORA_AVX512 void ProjectSixteen(const TEights& e, const TProjection& projection,
+                                                     const std::uint8_t* lat, const std::uint8_t* lon, int i,
+                                                     std::int32_t* x, std::int32_t* y, std::uint8_t* where) {
+  ProjectGroup8<16, 1>(e, projection, lat, lon, i, x, y, where);
+  ProjectGroup8<16, 1>(e, projection, lat, lon, i + 8, x, y, where);
+}
+
+VELMORA_AVX512 int TProjection::ProjectSortSixteens(const std::uint8_t* lat, const std::uint8_t* lon, int n,
+                                                    std::int32_t* x, std::int32_t* y, std::uint8_t* where,
+                                                    const TRaster& raster, std::int32_t* plots,
+                                                    std::int32_t* others, TSortedSegments& out) const {
+  if (!lon_.StoredUsable || !lat_.StoredUsable) return 0;
+  const TEights e = MakeEights(lon_, lat_, x0_, y0_ + pxH_, range_);
+  // A fitted view: the only one that comes here often enough to count.
+  if (!e.Fixed || !e.Small) return 0;
+  const sort512::TConstants k = sort512::Constants(raster);
+  const __m512i x0 = _mm512_set1_epi32(static_cast<std::int32_t>(e.X0));
+  const __m512i yTop = _mm512_set1_epi32(static_cast<std::int32_t>(e.YTop));
+  const __m128i placed = _mm_set1_epi8(1);
+  int plotCount = out.Plots;
+  int otherCount = out.Others;
+  // Fix i - 1, the start of the group's first segment, in lane 15; none
+  // before fix 0.
+  __m512i belowX = _mm512_setzero_si512();
+  __m512i belowY = _mm512_setzero_si512();
+  __mmask16 belowNear = 0;
+  __mmask16 belowAny = 0;
+  // From the start up: each group's segments are sorted while the memory of
+  // the next is on its way.
+  int i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const std::uint8_t* latAt = lat + i * 16;
+    const std::uint8_t* lonAt = lon + i * 16;
+    for (int line = 0; line < 4; ++line) {
+      __builtin_prefetch(latAt + kPrefetchFixes * 16 + 64 * line);
+      __builtin_prefetch(lonAt + kPrefetchFixes * 16 + 64 * line);
+    }
+    const TSlots8 low = Load8<16>(latAt, lonAt);
+    const TSlots8 high = Load8<16>(latAt + 128, lonAt + 128);
+    __m256i acrossLow;
+    __m256i upLow;
+    __m256i acrossHigh;
+    __m256i upHigh;
+    const __mmask8 settledLow =
+        FixedTrunc8(e.LonFixed, e.LonAxis.MinSignExponent, low.LonSignificands, low.LonWords, acrossLow) &
+        FixedTrunc8(e.LatFixed, e.LatAxis.MinSignExponent, low.LatSignificands, low.LatWords, upLow);
+    const __mmask8 settledHigh =
+        FixedTrunc8(e.LonFixed, e.LonAxis.MinSignExponent, high.LonSignificands, high.LonWords, acrossHigh) &
+        FixedTrunc8(e.LatFixed, e.LatAxis.MinSignExponent, high.LatSignificands, high.LatWords, upHigh);
+    __m512i gx;
+    __m512i gy;
+    __mmask16 near;
+    __mmask16 any;
+    if ((settledLow & settledHigh) == 0xFF) {
+      gx = _mm512_add_epi32(_mm512_inserti64x4(_mm512_castsi256_si512(acrossLow), acrossHigh, 1), x0);
+      gy = _mm512_sub_epi32(yTop, _mm512_inserti64x4(_mm512_castsi256_si512(upLow), upHigh, 1));
+      _mm512_storeu_si512(x + i, gx);
+      _mm512_storeu_si512(y + i, gy);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(where + i), placed);
+      near = 0xFFFF;
+      any = 0xFFFF;
+    } else {
+      ProjectSixteen(e, *this, lat, lon, i, x, y, where);
+      gx = _mm512_loadu_si512(x + i);
+      gy = _mm512_loadu_si512(y + i);
+      const __m128i marks = _mm_loadu_si128(reinterpret_cast<const __m128i*>(where + i));
+      near = _mm_cmpeq_epi8_mask(marks, placed);
+      any = _mm_test_epi8_mask(marks, marks);
+    }
+    // Segments i .. i + 15: to fixes i .. i + 15 from the fix before each.
+    const __m512i sx = _mm512_alignr_epi32(gx, belowX, 15);
+    const __m512i sy = _mm512_alignr_epi32(gy, belowY, 15);
+    const auto startNear = static_cast<__mmask16>(near << 1 | belowNear >> 15);
+    const auto startAny = static_cast<__mmask16>(any << 1 | belowAny >> 15);
+    sort512::Sort16(k, sx, sy, gx, gy, startNear & near, startAny & any, i, plots, plotCount, others, otherCount);
+    belowX = gx;
+    belowY = gy;
+    belowNear = near;
+    belowAny = any;
+  }
+  out.Plots = plotCount;
+  out.Others = otherCount;
   return i;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "view/lane_pack.h"
+#include "view/segment_sort512.h"
 #include "view/vector_unit.h"
 
 namespace velmora {
@@ -103,58 +104,23 @@ __attribute__((target("avx2"))) int SortEights(const TRaster& raster, const std:
   return j;
 }
 
-#define VELMORA_AVX512 __attribute__((target("avx512f,avx512dq,avx512vl,avx512bw")))
-
-// Packs the lanes of v that mask chooses to out[count...] and counts them.
-VELMORA_AVX512 inline void Pack16(__m512i v, __mmask16 mask, std::int32_t* out, int& count) {
-  _mm512_storeu_si512(out + count, _mm512_maskz_compress_epi32(mask, v));
-  count += __builtin_popcount(mask);
-}
-
-// Lanes whose pixel lies in [0, width) x [0, height), compared unsigned.
-VELMORA_AVX512 inline __mmask16 Inside16(__m512i px, __m512i py, __m512i width, __m512i height) {
-  return _mm512_cmplt_epu32_mask(px, width) & _mm512_cmplt_epu32_mask(py, height);
-}
-
 // SortEights' answers sixteen at a time with AVX-512.
-VELMORA_AVX512 int SortSixteens(const TRaster& raster, const std::int32_t* x, const std::int32_t* y,
-                                const std::uint8_t* where, int n, std::int32_t* plots, std::int32_t* others,
-                                TSortedSegments& out) {
-  const __m512i zero = _mm512_setzero_si512();
-  const __m512i one = _mm512_set1_epi32(1);
-  const __m512i two = _mm512_set1_epi32(2);
-  const __m512i width = _mm512_set1_epi32(raster.Width);
-  const __m512i height = _mm512_set1_epi32(raster.Height);
-  const __m512i stride = _mm512_set1_epi32(static_cast<std::int32_t>(raster.Stride));
-  const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+VELMORA_SORT512 int SortSixteens(const TRaster& raster, const std::int32_t* x, const std::int32_t* y,
+                                 const std::uint8_t* where, int n, std::int32_t* plots, std::int32_t* others,
+                                 TSortedSegments& out) {
+  const sort512::TConstants k = sort512::Constants(raster);
+  const __m128i placed = _mm_set1_epi8(1);
   // In registers, as in SortEights.
   int plotCount = out.Plots;
   int otherCount = out.Others;
   int j = 1;
   for (; j + 16 <= n; j += 16) {
-    const __m512i sx = _mm512_loadu_si512(x + j - 1);
-    const __m512i sy = _mm512_loadu_si512(y + j - 1);
-    const __m512i dx = _mm512_sub_epi32(_mm512_loadu_si512(x + j), sx);
-    const __m512i dy = _mm512_sub_epi32(_mm512_loadu_si512(y + j), sy);
-    const __m512i ws = _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(where + j - 1)));
-    const __m512i we = _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(where + j)));
-    const __mmask16 both = _mm512_test_epi32_mask(ws, ws) & _mm512_test_epi32_mask(we, we);
-    const __mmask16 near = _mm512_cmpeq_epi32_mask(ws, one) & _mm512_cmpeq_epi32_mask(we, one);
-    const __m512i length = _mm512_max_epu32(_mm512_abs_epi32(dx), _mm512_abs_epi32(dy));
-    const __mmask16 still = _mm512_cmpeq_epi32_mask(length, zero);
-    const __mmask16 isTwo = _mm512_cmpeq_epi32_mask(length, two);
-    const __mmask16 upToTwo = _mm512_cmple_epu32_mask(length, two);
-    // The middle pixel of a two-pixel segment: one step along each axis
-    // that moves.
-    const __m512i mx = _mm512_mask_sub_epi32(_mm512_mask_add_epi32(sx, isTwo & _mm512_cmpgt_epi32_mask(dx, zero), sx, one),
-                                             isTwo & _mm512_cmplt_epi32_mask(dx, zero), sx, one);
-    const __m512i my = _mm512_mask_sub_epi32(_mm512_mask_add_epi32(sy, isTwo & _mm512_cmpgt_epi32_mask(dy, zero), sy, one),
-                                             isTwo & _mm512_cmplt_epi32_mask(dy, zero), sy, one);
-    const __mmask16 simple = near & upToTwo & ~still & Inside16(sx, sy, width, height) & Inside16(mx, my, width, height);
-    const __mmask16 other = both & ~(simple | (near & still));
-    Pack16(_mm512_add_epi32(_mm512_mullo_epi32(sy, stride), sx), simple, plots, plotCount);
-    if (simple & isTwo) Pack16(_mm512_add_epi32(_mm512_mullo_epi32(my, stride), mx), simple & isTwo, plots, plotCount);
-    if (other) Pack16(_mm512_add_epi32(lanes, _mm512_set1_epi32(j)), other, others, otherCount);
+    const __m128i ws = _mm_loadu_si128(reinterpret_cast<const __m128i*>(where + j - 1));
+    const __m128i we = _mm_loadu_si128(reinterpret_cast<const __m128i*>(where + j));
+    const __mmask16 near = _mm_cmpeq_epi8_mask(ws, placed) & _mm_cmpeq_epi8_mask(we, placed);
+    const __mmask16 both = _mm_test_epi8_mask(ws, ws) & _mm_test_epi8_mask(we, we);
+    sort512::Sort16(k, _mm512_loadu_si512(x + j - 1), _mm512_loadu_si512(y + j - 1), _mm512_loadu_si512(x + j),
+                    _mm512_loadu_si512(y + j), near, both, j, plots, plotCount, others, otherCount);
   }
   out.Plots = plotCount;
   out.Others = otherCount;
@@ -183,6 +149,32 @@ TSortedSegments SortSegments(const TRaster& raster, const std::int32_t* x, const
     first = SortEights(raster, x, y, where, n, plots, others, out);
   }
   SortOneByOne(raster, x, y, where, first, n, offsetsFit, plots, others, out);
+  return out;
+}
+
+TSortedSegments ProjectSortSegments(const TProjection& projection, const TRaster& raster, const std::uint8_t* lat,
+                                    const std::uint8_t* lon, int n, std::int32_t* x, std::int32_t* y,
+                                    std::uint8_t* where, std::int32_t* plots, std::int32_t* others) {
+  TSortedSegments out;
+  const int done = OffsetsFit(raster) && HasAvx512()
+                       ? projection.ProjectSortSixteens(lat, lon, n, x, y, where, raster, plots, others, out)
+                       : 0;
+  if (done == 0) {
+    projection.ProjectStoredBlockNarrow(lat, lon, 16, n, x, y, where);
+    return SortSegments(raster, x, y, where, n, plots, others);
+  }
+  // The fixes after the last whole sixteen, and the segments to them.
+  if (done < n) {
+    projection.ProjectStoredBlockNarrow(lat + done * 16, lon + done * 16, 16, n - done, x + done, y + done,
+                                        where + done);
+    std::int32_t* const rest = others + out.Others;
+    const TSortedSegments sorted = SortSegmentsOneByOne(raster, x + done - 1, y + done - 1, where + done - 1,
+                                                        n - done + 1, plots + out.Plots, rest);
+    // Numbered from fix done - 1 there.
+    for (int k = 0; k < sorted.Others; ++k) rest[k] += done - 1;
+    out.Plots += sorted.Plots;
+    out.Others += sorted.Others;
+  }
   return out;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "view/projection.h"
 #include "view/raster.h"
 
 namespace velmora {
@@ -30,5 +31,13 @@ TSortedSegments SortSegments(const TRaster& raster, const std::int32_t* x, const
 // AVX2, and of the segments after the last whole eight.
 TSortedSegments SortSegmentsOneByOne(const TRaster& raster, const std::int32_t* x, const std::int32_t* y,
                                      const std::uint8_t* where, int n, std::int32_t* plots, std::int32_t* others);
+
+// ProjectStoredBlockNarrow of n fixes in slots 16 bytes apart, as the run
+// store keeps them, and SortSegments of their segments: the same x, y,
+// where and plots, and the same others in no particular order. With
+// AVX-512 the block's memory is read once, the sort done as it arrives.
+TSortedSegments ProjectSortSegments(const TProjection& projection, const TRaster& raster, const std::uint8_t* lat,
+                                    const std::uint8_t* lon, int n, std::int32_t* x, std::int32_t* y,
+                                    std::uint8_t* where, std::int32_t* plots, std::int32_t* others);
 
 }  // namespace velmora

@@ -10,6 +10,8 @@ namespace velmora {
 
 namespace {
 
+static_assert(TRunStore::kSlot == 16, "ProjectSortSegments reads slots 16 bytes apart");
+
 // Below this many records a second thread costs more than it saves.
 constexpr std::int64_t kRecordsPerThread = std::int64_t{1} << 16;
 
@@ -22,8 +24,8 @@ constexpr std::int64_t kLookedUpLength = 4;
 constexpr int kProjectedBlock = 1025;
 
 // Draws the segments that end at records first..last-1 (each from the
-// record before), a block at a time from the end backwards: after a nudge,
-// the records it touched last are the ones still in the cache.
+// record before), a block at a time from the start up, as the projection
+// reads each block.
 void DrawSegments(const TRaster& raster, const TProjection& projection, const std::uint8_t* lat,
                   const std::uint8_t* lon, std::int64_t first, std::int64_t last, std::uint32_t pixel, TColor color) {
   TRecentSegments recent;
@@ -32,13 +34,13 @@ void DrawSegments(const TRaster& raster, const TProjection& projection, const st
   std::uint8_t where[kProjectedBlock];
   std::int32_t plots[2 * kProjectedBlock + 16];
   std::int32_t others[kProjectedBlock + 16];
-  for (std::int64_t blockEnd = last; blockEnd > first;) {
-    const std::int64_t blockBegin = std::max(first, blockEnd - (kProjectedBlock - 1));
+  for (std::int64_t blockBegin = first; blockBegin < last;) {
+    const std::int64_t blockEnd = std::min(last, blockBegin + (kProjectedBlock - 1));
     // The block's records and the one before its first segment.
     const std::int64_t from = (blockBegin - 1) * static_cast<std::int64_t>(TRunStore::kSlot);
     const int count = static_cast<int>(blockEnd - blockBegin + 1);
-    projection.ProjectStoredBlockNarrow(lat + from, lon + from, TRunStore::kSlot, count, x, y, where);
-    const TSortedSegments sorted = SortSegments(raster, x, y, where, count, plots, others);
+    const TSortedSegments sorted =
+        ProjectSortSegments(projection, raster, lat + from, lon + from, count, x, y, where, plots, others);
     PlotEachOnce(raster, plots, sorted.Plots, pixel);
     // A fix whose pixel lies beyond 32 bits is projected again, whole.
     auto at = [&](int i) {
@@ -55,7 +57,7 @@ void DrawSegments(const TRaster& raster, const TProjection& projection, const st
       const std::int64_t length = std::max(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy);
       if (length < kLookedUpLength || !recent.Seen(start, end)) DrawLine(raster, start, end, color);
     }
-    blockEnd = blockBegin;
+    blockBegin = blockEnd;
   }
 }
 
