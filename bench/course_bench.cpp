@@ -4,6 +4,8 @@
 // base. The counter `ratio` is the course map's time over the run's.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <map>
 #include <stdexcept>
@@ -48,6 +50,9 @@ const std::string& CourseFile(std::int64_t count, Shape shape) {
   }
   std::fputs("</path>\n", file);
   if (std::fclose(file) != 0) throw std::runtime_error("cannot write " + path);
+  // As for the runs: nothing written here may still be on its way to the
+  // disk while a benchmark runs.
+  ::sync();
   return files[{count, shape}] = path;
 }
 
