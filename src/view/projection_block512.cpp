@@ -245,6 +245,7 @@ template <int kSlot, int kAhead>
     group.Y = _mm256_sub_epi32(_mm256_set1_epi32(static_cast<std::int32_t>(e.YTop)), up);
     group.Near = settled;
     group.Any = settled;
+    StoreWhere(where + i, settled, 0);
   } else {
     // Place's sums and range in 64 bits, and a mark for a pixel beyond 32.
     const __m512i px = _mm512_add_epi64(_mm512_cvtepi32_epi64(across), _mm512_set1_epi64(e.X0));
@@ -262,10 +263,10 @@ template <int kSlot, int kAhead>
     group.Y = _mm512_cvtepi64_epi32(py);
     group.Near = placed & ~far;
     group.Any = placed;
+    StoreWhere(where + i, placed, far);
   }
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(x + i), group.X);
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(y + i), group.Y);
-  StoreWhere(where + i, group.Any, group.Any & ~group.Near);
   group.Settled = settled == 0xFF;
   if (!group.Settled) {
     for (int lane = 0; lane < 8; ++lane) {
