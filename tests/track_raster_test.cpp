@@ -121,6 +121,31 @@ std::vector<TRunDtRec> Hairpins() {
   return records;
 }
 
+// A fitted view away from the equator and the meridian, where the
+// projection settles fixes in fixed point and sorts their segments as it
+// goes.
+const TProjection& CircuitView() {
+  static const TProjection projection(TViewExtent{35.36L, 35.3735L, 138.92L, 138.937L}, 35.36L, kWidth, kHeight);
+  return projection;
+}
+
+// A spiral on CircuitView(), under a pixel a fix, that never comes back
+// over itself: a fix left out anywhere shows. Every 61st fix jumps off it
+// and the next comes back, and now and then a fix has no pixel.
+std::vector<TRunDtRec> CircuitSpiral() {
+  std::vector<TRunDtRec> records;
+  for (int i = 0; i < 200000; ++i) {
+    const double angle = 2 * M_PI * i / 1500;
+    const double radius = 20 + 0.0012 * i + (i % 61 == 0 ? 5 + i % 37 : 0);
+    Extended lat = 0;
+    Extended lon = 0;
+    CircuitView().GroundAt(427 + radius * std::cos(angle), 281 + radius * std::sin(angle), lat, lon);
+    records.push_back(testing::MakeRecord(i, lat, lon));
+    if (i % 3001 == 0) records.back().SetLon(std::numeric_limits<Extended>::quiet_NaN());
+  }
+  return records;
+}
+
 // Where the zoomed views are centred, in View()'s pixels.
 constexpr double kZoomX = 427.3;
 constexpr double kZoomY = 281.7;
@@ -239,7 +264,8 @@ TEST_P(TrackRasterTest, EveryFixButTheLastOfEachStretchIsDrawn) {
 
 INSTANTIATE_TEST_SUITE_P(Tracks, TrackRasterTest,
                          ::testing::Values(TrackCase{"RandomWalk", RandomWalk}, TrackCase{"Laps", Laps},
-                                           TrackCase{"Hairpins", Hairpins}),
+                                           TrackCase{"Hairpins", Hairpins},
+                                           TrackCase{"CircuitSpiral", CircuitSpiral, CircuitView}),
                          [](const ::testing::TestParamInfo<TrackCase>& info) { return std::string(info.param.name); });
 
 TEST(TrackRaster, TheLastFixAndLoneFixesDrawNothing) {
