@@ -124,8 +124,10 @@ class TProjection {
   // start up, each group's segments sorted while the memory of the next is
   // on its way. Returns r: x, y and where hold fixes [0, r), and segments
   // 1 .. r - 1 are added to out, their plots as SortSegments gives them and
-  // their others in no particular order. r is 0 where the projection has no
-  // vector path.
+  // their others in no particular order. r is 0, and nothing is done, where
+  // the block is left to the two steps: a view other than a fit the fixed
+  // point serves (zoomed in, or without the form), or fewer than sixteen
+  // fixes.
   int ProjectSortSixteens(const std::uint8_t* lat, const std::uint8_t* lon, int n, std::int32_t* x, std::int32_t* y,
                           std::uint8_t* where, const TRaster& raster, std::int32_t* plots, std::int32_t* others,
                           TSortedSegments& out) const;
