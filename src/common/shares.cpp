@@ -2,42 +2,12 @@
 
 #include <unistd.h>
 
-#include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 
 namespace velmora::detail {
 
 namespace {
-
-// How long a worker, or the caller waiting for one, looks for the next step
-// before it sleeps. Waking a sleeping thread takes tens of microseconds, and
-// a paint calls for shares two or three times with little between them.
-constexpr std::chrono::microseconds kSpin{300};
-
-inline void Pause() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#else
-  std::this_thread::yield();
-#endif
-}
-
-// Spins until ready() or for kSpin; true when ready.
-template <typename Ready>
-bool SpinFor(Ready ready) {
-  const auto end = std::chrono::steady_clock::now() + kSpin;
-  for (;;) {
-    // The clock is read once every few dozen pauses.
-    for (int i = 0; i < 32; ++i) {
-      if (ready()) return true;
-      Pause();
-    }
-    if (std::chrono::steady_clock::now() >= end) return ready();
-  }
-}
 
 // Threads kept for the shares of one caller at a time. They wait between
 // calls and are never stopped: the process ends them, so nothing at exit
@@ -53,13 +23,10 @@ class TWorkers {
       context_ = context;
       shares_ = shares;
       pending_ = shares - 1;
-      left_.store(shares - 1, std::memory_order_relaxed);
       ++generation_;
-      posted_.store(generation_, std::memory_order_release);
     }
     wake_.notify_all();
     call(context, 0);
-    SpinFor([&] { return left_.load(std::memory_order_acquire) == 0; });
     std::unique_lock lock(state_);
     done_.wait(lock, [&] { return pending_ == 0; });
     return true;
@@ -87,7 +54,6 @@ class TWorkers {
     for (;;) {
       void (*call)(void*, int);
       void* context;
-      SpinFor([&] { return posted_.load(std::memory_order_acquire) != seen; });
       {
         std::unique_lock lock(state_);
         wake_.wait(lock, [&] { return generation_ != seen; });
@@ -98,7 +64,6 @@ class TWorkers {
       }
       call(context, index + 1);
       std::lock_guard lock(state_);
-      left_.fetch_sub(1, std::memory_order_release);
       if (--pending_ == 0) done_.notify_one();
     }
   }
@@ -114,10 +79,6 @@ class TWorkers {
   void* context_ = nullptr;
   int shares_ = 0;
   int pending_ = 0;
-  // Copies of generation_ and pending_ that a spin reads without the lock;
-  // the lock is still taken once the spin sees them change.
-  std::atomic<std::uint64_t> posted_{0};
-  std::atomic<int> left_{0};
 };
 
 }  // namespace
