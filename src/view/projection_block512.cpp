@@ -200,22 +200,11 @@ VELMORA_AVX512 inline TEights MakeEights(const Axis& lon, const Axis& lat, std::
                  range};
 }
 
-// One group's answers as stored: x and y are in registers too where every
-// fix was settled there (Settled), and the fixes with a 32-bit pixel and
-// with any pixel are in Near and Any.
-struct TGroup8 {
-  __m256i X;
-  __m256i Y;
-  __mmask8 Near;
-  __mmask8 Any;
-  bool Settled;
-};
-
 // Fixes i..i+7: their answers into x, y and where, a fix the group cannot
 // settle through the single-fix path. The loads ask for memory kAhead
 // (1 or -1) times kPrefetchFixes fixes on, the way the groups go.
 template <int kSlot, int kAhead>
-[[gnu::always_inline]] VELMORA_AVX512 inline TGroup8 ProjectGroup8(const TEights& e, const TProjection& projection,
+[[gnu::always_inline]] VELMORA_AVX512 inline void ProjectGroup8(const TEights& e, const TProjection& projection,
                                                                    const std::uint8_t* lat, const std::uint8_t* lon,
                                                                    int i, std::int32_t* x, std::int32_t* y,
                                                                    std::uint8_t* where) {
@@ -226,7 +215,8 @@ template <int kSlot, int kAhead>
     if constexpr (kSlot == 16) __builtin_prefetch(lonAt + kAhead * kPrefetchFixes * kSlot + 64 * line);
   }
   const TSlots8 slots = Load8<kSlot>(latAt, lonAt);
-  TGroup8 group;
+  __m256i px32;
+  __m256i py32;
   __m256i across;
   __m256i up;
   // Nearly every group of a fitted view is settled in fixed point; the
@@ -241,10 +231,8 @@ template <int kSlot, int kAhead>
               Trunc8(e.LatAxis, slots.LatSignificands, slots.LatWords, up);
   }
   if (e.Small) {
-    group.X = _mm256_add_epi32(across, _mm256_set1_epi32(static_cast<std::int32_t>(e.X0)));
-    group.Y = _mm256_sub_epi32(_mm256_set1_epi32(static_cast<std::int32_t>(e.YTop)), up);
-    group.Near = settled;
-    group.Any = settled;
+    px32 = _mm256_add_epi32(across, _mm256_set1_epi32(static_cast<std::int32_t>(e.X0)));
+    py32 = _mm256_sub_epi32(_mm256_set1_epi32(static_cast<std::int32_t>(e.YTop)), up);
     StoreWhere(where + i, settled, 0);
   } else {
     // Place's sums and range in 64 bits, and a mark for a pixel beyond 32.
@@ -259,16 +247,13 @@ template <int kSlot, int kAhead>
     const __mmask8 placed = settled & ~outside;
     const __mmask8 far = placed & (_mm512_cmpgt_epi64_mask(least32, px) | _mm512_cmpgt_epi64_mask(px, most32) |
                                    _mm512_cmpgt_epi64_mask(least32, py) | _mm512_cmpgt_epi64_mask(py, most32));
-    group.X = _mm512_cvtepi64_epi32(px);
-    group.Y = _mm512_cvtepi64_epi32(py);
-    group.Near = placed & ~far;
-    group.Any = placed;
+    px32 = _mm512_cvtepi64_epi32(px);
+    py32 = _mm512_cvtepi64_epi32(py);
     StoreWhere(where + i, placed, far);
   }
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(x + i), group.X);
-  _mm256_storeu_si256(reinterpret_cast<__m256i*>(y + i), group.Y);
-  group.Settled = settled == 0xFF;
-  if (!group.Settled) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(x + i), px32);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(y + i), py32);
+  if (settled != 0xFF) {
     for (int lane = 0; lane < 8; ++lane) {
       if ((settled >> lane) & 1) continue;
       const int f = i + lane;
@@ -277,7 +262,6 @@ template <int kSlot, int kAhead>
       StoreNarrow(has, pixel, x[f], y[f], where[f]);
     }
   }
-  return group;
 }
 
 }  // namespace
