@@ -171,6 +171,20 @@ TEST_P(FastProjectionTest, RandomPointsInAndAroundTheExtent) {
   }
 }
 
+// Up to sixty surfaces beyond the extent's corner, mostly with the
+// corner's exponent: beyond what the fixed-point form reaches, so it must
+// hand them on. Each group of fixes then lies wholly on the far side, as
+// the fixes of a run do.
+TEST_P(FastProjectionTest, RandomPointsTensOfSurfacesOff) {
+  const ExtentCase c = GetParam();
+  const TProjection p(c.extent, c.refLat, c.width, c.height);
+  std::mt19937_64 random(5);
+  std::uniform_real_distribution<long double> spread(0.0L, 60.0L);
+  for (int i = 0; i < 20000; ++i) {
+    ExpectSame(p, p.MinLat() + p.DLat() * spread(random), p.MinLon() + p.DLon() * spread(random));
+  }
+}
+
 // Points a few units in the last place either side of where the 80-bit
 // quotient crosses an integer, on both axes. A plain double computation
 // gets some of them wrong; Project must not.
@@ -237,23 +251,46 @@ TEST_P(FastProjectionTest, PointsWithoutAPixelOrFarOff) {
 }
 
 // Encodings the x87 refuses (an integer bit of 0 under a normal exponent)
-// have no pixel, also when stored with the extent corner's exponent.
+// have no pixel, also when stored with the extent corner's exponent. Two
+// kinds: a point inside with that bit cleared, and, where the extent spans
+// a power of two, all ones under a cleared bit with that power's exponent.
+// Read as integers, the second lies just below the power: beside a
+// negative corner just beyond it, within a few pixels.
 TEST_P(FastProjectionTest, UnnormalStoredValuesHaveNoPixel) {
   const ExtentCase c = GetParam();
   const TProjection p(c.extent, c.refLat, c.width, c.height);
   for (Extended corner : {p.MinLat(), p.MinLon()}) {
+    const Extended span = corner == p.MinLat() ? p.DLat() : p.DLon();
+    std::vector<Extended> unnormals;
     std::uint8_t bytes[kExtendedBytes];
-    EncodeExtended(bytes, corner + (corner == p.MinLat() ? p.DLat() : p.DLon()) / 3);
+    EncodeExtended(bytes, corner + span / 3);
     bytes[7] &= 0x7F;  // clears the explicit integer bit
-    const Extended unnormal = DecodeExtended(bytes);
-    const Extended mid = corner == p.MinLat() ? p.MinLon() + p.DLon() / 2 : p.MinLat() + p.DLat() / 2;
-    const Extended lat = corner == p.MinLat() ? unnormal : mid;
-    const Extended lon = corner == p.MinLat() ? mid : unnormal;
-    EXPECT_FALSE(FromRecord(p, lat, lon).ok);
-    // Among ordinary points, in every lane of the block paths' groups.
-    for (int k = 0; k < 24; ++k) {
-      ExpectSame(p, lat, lon);
-      for (int j = 0; j < k % 5; ++j) ExpectSame(p, p.MinLat() + p.DLat() / 3, p.MinLon() + p.DLon() / 3);
+    unnormals.push_back(DecodeExtended(bytes));
+    if (corner != 0) {
+      const int below = static_cast<int>(std::floor(std::log2(std::fabs(corner))));
+      for (int e : {below, below + 1}) {
+        const Extended power = std::copysign(std::ldexp(1.0L, e), corner);
+        if (power < corner || power > corner + span) continue;
+        EncodeExtended(bytes, power);
+        std::memset(bytes, 0xFF, 8);
+        bytes[7] = 0x7F;
+        unnormals.push_back(DecodeExtended(bytes));
+      }
+    }
+    for (Extended unnormal : unnormals) {
+      // Everything else off any pixel boundary, so that the rest of a
+      // group settles beside the unnormal (a third of a surface 468 pixels
+      // high is one).
+      const Extended offLat = p.MinLat() + p.DLat() * 0.3183L;
+      const Extended offLon = p.MinLon() + p.DLon() * 0.3183L;
+      const Extended lat = corner == p.MinLat() ? unnormal : offLat;
+      const Extended lon = corner == p.MinLat() ? offLon : unnormal;
+      EXPECT_FALSE(FromRecord(p, lat, lon).ok);
+      // Among ordinary points, in every lane of the block paths' groups.
+      for (int k = 0; k < 24; ++k) {
+        ExpectSame(p, lat, lon);
+        for (int j = 0; j < k % 5; ++j) ExpectSame(p, offLat, offLon);
+      }
     }
   }
 }
@@ -283,6 +320,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExtentCase{"FullScreen", {-33.9L, -33.85L, 151.1L, 151.25L}, -33.9L, 2540, 1380},
         ExtentCase{"SouthAndWest", {-23.62L, -23.5L, -46.75L, -46.6L}, -23.62L, 854, 562},
         ExtentCase{"AcrossAPowerOfTwo", {31.995L, 32.005L, 127.99L, 128.01L}, 31.995L, 854, 562},
+        ExtentCase{"SouthAndWestAcrossAPowerOfTwo", {-32.005L, -31.995L, -128.01L, -127.99L}, -32.005L, 854, 562},
         ExtentCase{"AcrossTheEquatorAndTheMeridian", {-0.003L, 0.002L, -0.004L, 0.001L}, -0.003L, 854, 562},
         ExtentCase{"NearTheDateLine", {64.0L, 64.5L, 179.2L, 179.9999L}, 64.0L, 854, 562},
         ExtentCase{"CentimetresAcross", {35.0L, 35.0L + 9e-8L, 139.0L, 139.0L + 9e-8L}, 35.0L, 854, 562},

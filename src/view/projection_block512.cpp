@@ -127,39 +127,48 @@ struct TFixed8 {
   __m512i Flip;
   __m512i Min;
   __m512i Scale;
+  __m512i SignExponent;  // Min's, in the top 16 bits
   __m128i Shift;
   __m128i FitShift;  // 31 + Shift
   __m128i Fraction;
 };
 
 VELMORA_AVX512 inline TFixed8 Fixed8(std::uint64_t flip, std::uint64_t min, std::uint32_t scale, int shift,
-                                     int fraction) {
+                                     int fraction, std::uint16_t minSignExponent) {
   return TFixed8{_mm512_set1_epi64(static_cast<long long>(flip)),
                  _mm512_set1_epi64(static_cast<long long>(min)),
                  _mm512_set1_epi64(scale),
+                 _mm512_set1_epi64(static_cast<long long>(std::uint64_t{minSignExponent} << 48)),
                  _mm_cvtsi32_si128(shift),
                  _mm_cvtsi32_si128(31 + shift),
                  _mm_cvtsi32_si128(fraction)};
 }
 
 // Trunc8's answers from the fixed-point form, with integer operations
-// alone: the bits of the fixes it settled, whose truncations are in out.
-// Min's sign and exponent are the doubles' (TAxis8).
-VELMORA_AVX512 inline __mmask8 FixedTrunc8(const TFixed8& axis, __m512i minSignExponent, __m512i significands,
-                                           __m512i words, __m256i& out) {
+// alone: the truncations in out, and a lane that is zero for each fix it
+// settled. The lanes are gathered without masks, so the checks of a group
+// run side by side rather than one after another.
+VELMORA_AVX512 inline __m512i FixedTrunc8(const TFixed8& axis, __m512i significands, __m512i words, __m512i& out) {
   const __m512i margin = _mm512_set1_epi64(std::int64_t{1} << 32);
-  words = _mm512_and_si512(words, _mm512_set1_epi64(0xFFFF));
-  const __mmask8 usable = _mm512_cmpeq_epi64_mask(words, minSignExponent) & _mm512_movepi64_mask(significands);
+  const __m512i integerBit = _mm512_set1_epi64(INT64_MIN);
   const __m512i d = _mm512_sub_epi64(_mm512_xor_si512(significands, axis.Flip), axis.Min);
   // d' below 2^(31 + Shift); a value on Min's far side wraps above.
   const __m512i above = _mm512_srl_epi64(d, axis.FitShift);
-  const __mmask8 fits = _mm512_testn_epi64_mask(above, above);
   const __m512i product = _mm512_mul_epu32(_mm512_srl_epi64(d, axis.Shift), axis.Scale);
   // Below 2^32 the low end wraps far above the high one.
-  const __m512i low = _mm512_srl_epi64(_mm512_sub_epi64(product, margin), axis.Fraction);
+  out = _mm512_srl_epi64(_mm512_sub_epi64(product, margin), axis.Fraction);
   const __m512i high = _mm512_srl_epi64(_mm512_add_epi64(product, margin), axis.Fraction);
-  out = _mm512_cvtepi64_epi32(low);
-  return usable & fits & _mm512_cmpeq_epi64_mask(low, high);
+  // Min's sign and exponent, and an integer bit of 1 (an explicit 0 is an
+  // encoding the x87 refuses): a | (b ^ c), then a | (~b & c), a | (b ^ c).
+  __m512i unsettled = _mm512_ternarylogic_epi64(above, _mm512_slli_epi64(words, 48), axis.SignExponent, 0xF6);
+  unsettled = _mm512_ternarylogic_epi64(unsettled, significands, integerBit, 0xF2);
+  return _mm512_ternarylogic_epi64(unsettled, out, high, 0xF6);
+}
+
+// The low 32 bits of a's and then b's eight lanes.
+VELMORA_AVX512 inline __m512i Low32Of16(__m512i a, __m512i b) {
+  const __m512i even = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+  return _mm512_permutex2var_epi32(a, even, b);
 }
 
 VELMORA_AVX512 inline void StoreWhere(std::uint8_t* where, __mmask8 pixel, __mmask8 far) {
@@ -192,8 +201,10 @@ VELMORA_AVX512 inline TEights MakeEights(const Axis& lon, const Axis& lat, std::
   return TEights{Axis8(lon.MinSignificand, lon.MinSignExponent, lon.StoredScale, lon.Tiny, std::min(lon.Limit, reach)),
                  Axis8(lat.MinSignificand, lat.MinSignExponent, lat.StoredScale, lat.Tiny, std::min(lat.Limit, reach)),
                  lon.FixedUsable && lat.FixedUsable,
-                 Fixed8(lon.FixedFlip, lon.FixedMin, lon.FixedScale, lon.FixedShift, lon.FixedFraction),
-                 Fixed8(lat.FixedFlip, lat.FixedMin, lat.FixedScale, lat.FixedShift, lat.FixedFraction),
+                 Fixed8(lon.FixedFlip, lon.FixedMin, lon.FixedScale, lon.FixedShift, lon.FixedFraction,
+                        lon.MinSignExponent),
+                 Fixed8(lat.FixedFlip, lat.FixedMin, lat.FixedScale, lat.FixedShift, lat.FixedFraction,
+                        lat.MinSignExponent),
                  small,
                  x0,
                  yTop,
@@ -223,8 +234,13 @@ template <int kSlot, int kAhead>
   // rest, and every group elsewhere, go through the doubles.
   __mmask8 settled = 0;
   if (e.Fixed) {
-    settled = FixedTrunc8(e.LonFixed, e.LonAxis.MinSignExponent, slots.LonSignificands, slots.LonWords, across) &
-              FixedTrunc8(e.LatFixed, e.LatAxis.MinSignExponent, slots.LatSignificands, slots.LatWords, up);
+    __m512i lonOut;
+    __m512i latOut;
+    const __m512i unsettled = _mm512_or_si512(FixedTrunc8(e.LonFixed, slots.LonSignificands, slots.LonWords, lonOut),
+                                              FixedTrunc8(e.LatFixed, slots.LatSignificands, slots.LatWords, latOut));
+    settled = _mm512_testn_epi64_mask(unsettled, unsettled);
+    across = _mm512_cvtepi64_epi32(lonOut);
+    up = _mm512_cvtepi64_epi32(latOut);
   }
   if (settled != 0xFF) {
     settled = Trunc8(e.LonAxis, slots.LonSignificands, slots.LonWords, across) &
@@ -322,23 +338,22 @@ VELMORA_AVX512 int TProjection::ProjectSortSixteens(const std::uint8_t* lat, con
     }
     const TSlots8 low = Load8<16>(latAt, lonAt);
     const TSlots8 high = Load8<16>(latAt + 128, lonAt + 128);
-    __m256i acrossLow;
-    __m256i upLow;
-    __m256i acrossHigh;
-    __m256i upHigh;
-    const __mmask8 settledLow =
-        FixedTrunc8(e.LonFixed, e.LonAxis.MinSignExponent, low.LonSignificands, low.LonWords, acrossLow) &
-        FixedTrunc8(e.LatFixed, e.LatAxis.MinSignExponent, low.LatSignificands, low.LatWords, upLow);
-    const __mmask8 settledHigh =
-        FixedTrunc8(e.LonFixed, e.LonAxis.MinSignExponent, high.LonSignificands, high.LonWords, acrossHigh) &
-        FixedTrunc8(e.LatFixed, e.LatAxis.MinSignExponent, high.LatSignificands, high.LatWords, upHigh);
+    __m512i acrossLow;
+    __m512i upLow;
+    __m512i acrossHigh;
+    __m512i upHigh;
+    const __m512i unsettled = _mm512_ternarylogic_epi64(
+        _mm512_or_si512(FixedTrunc8(e.LonFixed, low.LonSignificands, low.LonWords, acrossLow),
+                        FixedTrunc8(e.LatFixed, low.LatSignificands, low.LatWords, upLow)),
+        FixedTrunc8(e.LonFixed, high.LonSignificands, high.LonWords, acrossHigh),
+        FixedTrunc8(e.LatFixed, high.LatSignificands, high.LatWords, upHigh), 0xFE);
     __m512i gx;
     __m512i gy;
     __mmask16 near;
     __mmask16 any;
-    if ((settledLow & settledHigh) == 0xFF) {
-      gx = _mm512_add_epi32(_mm512_inserti64x4(_mm512_castsi256_si512(acrossLow), acrossHigh, 1), x0);
-      gy = _mm512_sub_epi32(yTop, _mm512_inserti64x4(_mm512_castsi256_si512(upLow), upHigh, 1));
+    if (_mm512_test_epi64_mask(unsettled, unsettled) == 0) {
+      gx = _mm512_add_epi32(Low32Of16(acrossLow, acrossHigh), x0);
+      gy = _mm512_sub_epi32(yTop, Low32Of16(upLow, upHigh));
       _mm512_storeu_si512(x + i, gx);
       _mm512_storeu_si512(y + i, gy);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(where + i), placed);

@@ -15,6 +15,7 @@ namespace velmora::sort512 {
 struct TConstants {
   __m512i Zero;
   __m512i One;
+  __m512i MinusOne;
   __m512i Two;
   __m512i Width;
   __m512i Height;
@@ -25,6 +26,7 @@ struct TConstants {
 VELMORA_SORT512 inline TConstants Constants(const TRaster& raster) {
   return TConstants{_mm512_setzero_si512(),
                     _mm512_set1_epi32(1),
+                    _mm512_set1_epi32(-1),
                     _mm512_set1_epi32(2),
                     _mm512_set1_epi32(raster.Width),
                     _mm512_set1_epi32(raster.Height),
@@ -36,11 +38,6 @@ VELMORA_SORT512 inline TConstants Constants(const TRaster& raster) {
 VELMORA_SORT512 inline void Pack16(__m512i v, __mmask16 mask, std::int32_t* out, int& count) {
   _mm512_storeu_si512(out + count, _mm512_maskz_compress_epi32(mask, v));
   count += __builtin_popcount(mask);
-}
-
-// Lanes whose pixel lies in [0, width) x [0, height), compared unsigned.
-VELMORA_SORT512 inline __mmask16 Inside16(const TConstants& k, __m512i px, __m512i py) {
-  return _mm512_cmplt_epu32_mask(px, k.Width) & _mm512_cmplt_epu32_mask(py, k.Height);
 }
 
 // Lane l is segment j + l, from (sx, sy) to (ex, ey); near has the lanes
@@ -57,16 +54,18 @@ VELMORA_SORT512 inline void Sort16(const TConstants& k, __m512i sx, __m512i sy, 
   const __m512i dy = _mm512_sub_epi32(ey, sy);
   const __m512i length = _mm512_max_epu32(_mm512_abs_epi32(dx), _mm512_abs_epi32(dy));
   const __mmask16 still = _mm512_cmpeq_epi32_mask(length, k.Zero);
-  const __mmask16 inside = Inside16(k, sx, sy);
   const __mmask16 isTwo = _mm512_cmpeq_epi32_mask(length, k.Two);
-  const __mmask16 upToTwo = _mm512_cmple_epu32_mask(length, k.Two);
   // The middle pixel of a two-pixel segment: one step along each axis that
-  // moves.
-  const __m512i mx = _mm512_mask_sub_epi32(_mm512_mask_add_epi32(sx, isTwo & _mm512_cmpgt_epi32_mask(dx, k.Zero), sx, k.One),
-                                           isTwo & _mm512_cmplt_epi32_mask(dx, k.Zero), sx, k.One);
-  const __m512i my = _mm512_mask_sub_epi32(_mm512_mask_add_epi32(sy, isTwo & _mm512_cmpgt_epi32_mask(dy, k.Zero), sy, k.One),
-                                           isTwo & _mm512_cmplt_epi32_mask(dy, k.Zero), sy, k.One);
-  const __mmask16 simple = near & upToTwo & ~still & inside & Inside16(k, mx, my);
+  // moves (each difference is then -2 to 2).
+  const __m512i mx = _mm512_mask_add_epi32(sx, isTwo, sx, _mm512_max_epi32(_mm512_min_epi32(dx, k.One), k.MinusOne));
+  const __m512i my = _mm512_mask_add_epi32(sy, isTwo, sy, _mm512_max_epi32(_mm512_min_epi32(dy, k.One), k.MinusOne));
+  // A length of 1 or 2, and start and middle both inside: compared
+  // unsigned, the larger of two coordinates is below the bound only if both
+  // are. Separate masks, so that no check waits on another.
+  const __mmask16 oneOrTwo = _mm512_cmple_epu32_mask(_mm512_sub_epi32(length, k.One), k.One);
+  const __mmask16 across = _mm512_cmplt_epu32_mask(_mm512_max_epu32(sx, mx), k.Width);
+  const __mmask16 up = _mm512_cmplt_epu32_mask(_mm512_max_epu32(sy, my), k.Height);
+  const __mmask16 simple = (near & oneOrTwo) & (across & up);
   const __mmask16 twos = simple & isTwo;
   const __mmask16 other = both & ~(simple | (near & still));
   Pack16(_mm512_add_epi32(_mm512_mullo_epi32(sy, k.Stride), sx), simple, plots, plotCount);
