@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "table_row.h"
 #include "test_files.h"
+#include "view/raster.h"
 
 namespace velmora {
 namespace {
@@ -146,6 +148,79 @@ TEST(DrawGrid, FrameAndLinesEverySixteenPixels) {
     }
   }
 }
+
+// Draws into a raster as the window's canvas does: each line-to by
+// itself, the frame by the raster's own.
+class RasterCanvas : public TCanvas {
+ public:
+  explicit RasterCanvas(const TRaster& raster) : raster_(raster) {}
+  void SetPen(const TPen& pen) override { pen_ = pen; }
+  void MoveTo(TPixel to) override { current_ = to; }
+  void LineTo(TPixel to) override {
+    DrawLine(raster_, current_, to, pen_.Color);
+    current_ = to;
+  }
+  void FrameRect(int x1, int y1, int x2, int y2, TColor color) override {
+    velmora::FrameRect(raster_, x1, y1, x2, y2, color);
+  }
+
+ private:
+  TRaster raster_;
+  TPen pen_;
+  TPixel current_;
+};
+
+struct FillGridCase {
+  const char* name;
+  int width, height;
+  TGridArea grid;
+  bool filled;  // false: a grid FillGrid leaves to DrawGrid on white
+};
+void PrintTo(const FillGridCase& c, std::ostream* os) { *os << c.name; }
+
+class FillGridTest : public ::testing::TestWithParam<FillGridCase> {};
+
+// Every pixel as white and then DrawGrid would leave it, and nothing beyond
+// each row's width (the stride leaves a gap that must stay as it was).
+TEST_P(FillGridTest, GivesWhiteAndDrawGridsPixels) {
+  const FillGridCase& c = GetParam();
+  const int stride = c.width + 3;
+  constexpr std::uint32_t kStale = 0x12345678;
+  std::vector<std::uint32_t> expected(static_cast<std::size_t>(stride) * c.height, kStale);
+  std::vector<std::uint32_t> filled(expected);
+  const TRaster reference{expected.data(), c.width, c.height, stride};
+  for (int y = 0; y < c.height; ++y) {
+    std::fill_n(expected.begin() + static_cast<std::ptrdiff_t>(y) * stride, c.width, TRaster::PixelOf(kWhite));
+  }
+  RasterCanvas canvas(reference);
+  DrawGrid(canvas, c.grid);
+
+  const TRaster raster{filled.data(), c.width, c.height, stride};
+  ASSERT_EQ(FillGrid(raster, c.grid), c.filled);
+  if (!c.filled) {
+    EXPECT_TRUE(std::all_of(filled.begin(), filled.end(), [](std::uint32_t p) { return p == kStale; }));
+    return;
+  }
+  for (int y = 0; y < c.height; ++y) {
+    for (int x = 0; x < stride; ++x) {
+      const std::size_t at = static_cast<std::size_t>(y) * stride + x;
+      ASSERT_EQ(filled[at], expected[at]) << "pixel " << x << "," << y;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Surfaces, FillGridTest,
+    ::testing::Values(FillGridCase{"Designed", 854, 562, GridArea(854, 562), true},
+                      FillGridCase{"FullScreen", 1280, 1024, GridArea(1280, 1024), true},
+                      FillGridCase{"TwoColumnsOneRow", 97, 81, GridArea(97, 81), true},
+                      FillGridCase{"OneCell", 65, 65, GridArea(65, 65), true},
+                      FillGridCase{"NoWidth", 49, 300, GridArea(49, 300), false},
+                      FillGridCase{"NoHeight", 300, 40, GridArea(300, 40), false},
+                      FillGridCase{"AreaOverTheTopLeft", 40, 30, TGridArea{64, 48, -7, -5}, true},
+                      FillGridCase{"AreaOverTheBottomRight", 40, 40, TGridArea{32, 48, 20, 17}, true},
+                      FillGridCase{"AreaBeyondTheSurface", 40, 40, TGridArea{32, 32, 50, 45}, true}),
+    testing::RowName<FillGridCase>);
 
 TEST(DrawTrackLine, JoinsTheRecordsInOrder) {
   // The repeat of the first pixel straight after it is dropped; the return

@@ -452,7 +452,7 @@ void TForm1::PaintBox1Paint() {
   const TLayerKey layers =
       LayerKey(width, height, *paintProjection_, Unit1::BaseLoaded, Unit1::BaseTrack, Unit1::Paths);
   if (!PaintBox1->RestoreLayers(layers)) {
-    DrawGrid(*PaintBox1->Canvas(), paintProjection_->Grid());
+    PaintBox1->PaintGrid(paintProjection_->Grid());
     if (Unit1::BaseLoaded) DrawTrack(PaintBox1, Unit1::BaseTrack, kBaseColor, true);
     PaintBox1->KeepLayers(layers);
   }

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "app/image_canvas.h"
+#include "view/map_paint.h"
 
 TPaintBox::TPaintBox(QWidget* parent) : QWidget(parent) {
   // Every paint covers the whole surface; the panel need not clear it first.
@@ -16,6 +17,14 @@ velmora::TCanvas* TPaintBox::Canvas() {
   // layers back covers every pixel with them.
   if (canvas_) WhitenIfBlank();
   return canvas_;
+}
+
+void TPaintBox::PaintGrid(const velmora::TGridArea& grid) {
+  if (canvas_ && blank_ && canvas_->Raster() && velmora::FillGrid(*canvas_->Raster(), grid)) {
+    blank_ = false;
+    return;
+  }
+  if (velmora::TCanvas* canvas = Canvas()) velmora::DrawGrid(*canvas, grid);
 }
 
 void TPaintBox::WhitenIfBlank() {

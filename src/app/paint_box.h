@@ -26,6 +26,10 @@ class TPaintBox : public QWidget {
   // The canvas of the paint under way; null outside a paint.
   velmora::TCanvas* Canvas();
 
+  // During a paint, first: the grid on white. Where the surface is still to
+  // be whitened, both go on in one pass over it.
+  void PaintGrid(const velmora::TGridArea& grid);
+
   // During a paint: puts the layers kept under this key back on the
   // surface and says so; false, leaving the surface blank, when none are
   // kept under it.

@@ -1,5 +1,9 @@
 #include "view/map_paint.h"
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 #include "view/course_raster.h"
 #include "view/raster.h"
 #include "view/track_raster.h"
@@ -53,6 +57,33 @@ void DrawGrid(TCanvas& canvas, const TGridArea& grid) {
     canvas.MoveTo(TPixel{grid.offX, y});
     canvas.LineTo(TPixel{right, y});
   }
+}
+
+bool FillGrid(const TRaster& raster, const TGridArea& grid) {
+  if (grid.gw <= 0 || grid.gh <= 0 || raster.Width <= 0 || raster.Height <= 0) return false;
+  const int right = grid.offX + grid.gw;
+  const int bottom = grid.offY + grid.gh;
+  const std::uint32_t white = TRaster::PixelOf(kWhite);
+  const std::uint32_t line = TRaster::PixelOf(kGridColor);
+  const auto width = static_cast<std::size_t>(raster.Width);
+  auto inside = [&](int x) { return x >= 0 && x < raster.Width; };
+  // The three kinds of row: outside the area, a row of the frame or a line
+  // across, and a row between those that the columns cross.
+  std::vector<std::uint32_t> paper(width, white);
+  std::vector<std::uint32_t> across(width, white);
+  std::vector<std::uint32_t> crossed(width, white);
+  for (int x = std::max(grid.offX, 0); x < std::min(right, raster.Width); ++x) across[static_cast<std::size_t>(x)] = line;
+  for (int x = grid.offX; x < right; x += kGridCell) {
+    if (inside(x)) crossed[static_cast<std::size_t>(x)] = line;
+  }
+  if (inside(right - 1)) crossed[static_cast<std::size_t>(right - 1)] = line;
+  for (int y = 0; y < raster.Height; ++y) {
+    const bool inArea = y >= grid.offY && y < bottom;
+    const bool isAcross = inArea && ((y - grid.offY) % kGridCell == 0 || y == bottom - 1);
+    const std::vector<std::uint32_t>& row = !inArea ? paper : isAcross ? across : crossed;
+    std::memcpy(raster.Bits + static_cast<std::ptrdiff_t>(y) * raster.Stride, row.data(), width * sizeof(std::uint32_t));
+  }
+  return true;
 }
 
 void DrawCourse(TCanvas& canvas, const TProjection& projection, const TPaths& paths) {

@@ -12,6 +12,12 @@ namespace velmora {
 // The frame of the grid area and its lines every 16 pixels.
 void DrawGrid(TCanvas& canvas, const TGridArea& grid);
 
+// Every pixel of the raster, white with DrawGrid's pixels over it, in one
+// pass of whole rows; false, writing nothing, for a grid area without width
+// or height (DrawGrid's frame is then left out and its lines run outside
+// it), which is for DrawGrid on white.
+bool FillGrid(const TRaster& raster, const TGridArea& grid);
+
 // Each path as a wide light-grey line; a path of fewer than two points
 // draws nothing.
 void DrawCourse(TCanvas& canvas, const TProjection& projection, const TPaths& paths);
