@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "raster_canvas.h"
 #include "table_row.h"
 #include "test_files.h"
 #include "view/raster.h"
@@ -149,27 +150,6 @@ TEST(DrawGrid, FrameAndLinesEverySixteenPixels) {
   }
 }
 
-// Draws into a raster as the window's canvas does: each line-to by
-// itself, the frame by the raster's own.
-class RasterCanvas : public TCanvas {
- public:
-  explicit RasterCanvas(const TRaster& raster) : raster_(raster) {}
-  void SetPen(const TPen& pen) override { pen_ = pen; }
-  void MoveTo(TPixel to) override { current_ = to; }
-  void LineTo(TPixel to) override {
-    DrawLine(raster_, current_, to, pen_.Color);
-    current_ = to;
-  }
-  void FrameRect(int x1, int y1, int x2, int y2, TColor color) override {
-    velmora::FrameRect(raster_, x1, y1, x2, y2, color);
-  }
-
- private:
-  TRaster raster_;
-  TPen pen_;
-  TPixel current_;
-};
-
 struct FillGridCase {
   const char* name;
   int width, height;
@@ -192,7 +172,7 @@ TEST_P(FillGridTest, GivesWhiteAndDrawGridsPixels) {
   for (int y = 0; y < c.height; ++y) {
     std::fill_n(expected.begin() + static_cast<std::ptrdiff_t>(y) * stride, c.width, TRaster::PixelOf(kWhite));
   }
-  RasterCanvas canvas(reference);
+  testing::RasterCanvas canvas(reference);
   DrawGrid(canvas, c.grid);
 
   const TRaster raster{filled.data(), c.width, c.height, stride};

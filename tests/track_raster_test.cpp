@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "raster_canvas.h"
 #include "test_files.h"
 #include "view/map_paint.h"
 #include "view/raster.h"
@@ -24,28 +25,16 @@ constexpr int kHeight = 562;
 constexpr std::uint32_t kPaper = 0xFFFFFFFF;
 
 // The reference: each line-to drawn by itself, in order.
-class LineByLineCanvas : public TCanvas {
+class LineByLineCanvas : public testing::RasterCanvas {
  public:
   LineByLineCanvas() : pixels_(static_cast<std::size_t>(kWidth) * kHeight, kPaper) {
     raster_ = TRaster{pixels_.data(), kWidth, kHeight, kWidth};
-  }
-  void SetPen(const TPen& pen) override { pen_ = pen; }
-  void MoveTo(TPixel to) override { current_ = to; }
-  void LineTo(TPixel to) override {
-    DrawLine(raster_, current_, to, pen_.Color);
-    current_ = to;
-  }
-  void FrameRect(int x1, int y1, int x2, int y2, TColor color) override {
-    velmora::FrameRect(raster_, x1, y1, x2, y2, color);
   }
   const std::vector<std::uint32_t>& Pixels() const { return pixels_; }
   std::uint32_t At(TPixel p) const { return pixels_[static_cast<std::size_t>(p.Y) * kWidth + p.X]; }
 
  protected:
   std::vector<std::uint32_t> pixels_;
-  TRaster raster_;
-  TPen pen_;
-  TPixel current_;
 };
 
 // The same canvas offering its pixels: tracks go the direct way.
