@@ -231,9 +231,9 @@ class TProjection {
   int ProjectGroups(const std::uint8_t* lat, const std::uint8_t* lon, std::ptrdiff_t stride, int n, double reach,
                     const Sink& sink) const;
   // The vector path of ProjectStoredBlockNarrow for processors with
-  // AVX-512, eight fixes a group from the end down, for slots kSlot bytes
+  // AVX-512, eight fixes a group from the start up, for slots kSlot bytes
   // apart: 16, or 32 with each longitude right after its latitude (lon is
-  // lat + 16). Returns the first fix it answered (all from there on).
+  // lat + 16). Returns how many fixes it answered, from the first on.
   template <int kSlot>
   int ProjectEights(const std::uint8_t* lat, const std::uint8_t* lon, int n, std::int32_t* x, std::int32_t* y,
                     std::uint8_t* where) const;

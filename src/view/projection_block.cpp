@@ -324,9 +324,9 @@ void TProjection::ProjectStoredBlockNarrow(const std::uint8_t* lat, const std::u
   int to = n;
   TNarrowSink sink{x, y, where, {}, false, 0, 0};
   if (HasAvx512() && stride == 16) {
-    to = ProjectEights<16>(lat, lon, n, x, y, where);
+    from = ProjectEights<16>(lat, lon, n, x, y, where);
   } else if (HasAvx512() && stride == 32 && lon == lat + 16) {
-    to = ProjectEights<32>(lat, lon, n, x, y, where);
+    from = ProjectEights<32>(lat, lon, n, x, y, where);
   } else if (HasAvx2()) {
     const std::int64_t yTop = y0_ + pxH_;
     sink.Place = TWidePlace{x0_, yTop, range_};

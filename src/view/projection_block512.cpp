@@ -212,9 +212,9 @@ VELMORA_AVX512 inline TEights MakeEights(const Axis& lon, const Axis& lat, std::
 }
 
 // Fixes i..i+7: their answers into x, y and where, a fix the group cannot
-// settle through the single-fix path. The loads ask for memory kAhead
-// (1 or -1) times kPrefetchFixes fixes on, the way the groups go.
-template <int kSlot, int kAhead>
+// settle through the single-fix path. The loads ask for memory
+// kPrefetchFixes fixes ahead.
+template <int kSlot>
 [[gnu::always_inline]] VELMORA_AVX512 inline void ProjectGroup8(const TEights& e, const TProjection& projection,
                                                                    const std::uint8_t* lat, const std::uint8_t* lon,
                                                                    int i, std::int32_t* x, std::int32_t* y,
@@ -222,8 +222,8 @@ template <int kSlot, int kAhead>
   const std::uint8_t* latAt = lat + i * kSlot;
   const std::uint8_t* lonAt = lon + i * kSlot;
   for (int line = 0; line < 8 * kSlot / 64; ++line) {
-    __builtin_prefetch(latAt + kAhead * kPrefetchFixes * kSlot + 64 * line);
-    if constexpr (kSlot == 16) __builtin_prefetch(lonAt + kAhead * kPrefetchFixes * kSlot + 64 * line);
+    __builtin_prefetch(latAt + kPrefetchFixes * kSlot + 64 * line);
+    if constexpr (kSlot == 16) __builtin_prefetch(lonAt + kPrefetchFixes * kSlot + 64 * line);
   }
   const TSlots8 slots = Load8<kSlot>(latAt, lonAt);
   __m256i px32;
@@ -285,15 +285,12 @@ template <int kSlot, int kAhead>
 template <int kSlot>
 VELMORA_AVX512 int TProjection::ProjectEights(const std::uint8_t* lat, const std::uint8_t* lon, int n,
                                               std::int32_t* x, std::int32_t* y, std::uint8_t* where) const {
-  if (!lon_.StoredUsable || !lat_.StoredUsable) return n;
+  if (!lon_.StoredUsable || !lat_.StoredUsable) return 0;
   const TEights e = MakeEights(lon_, lat_, x0_, y0_ + pxH_, range_);
-  // Groups from the block's end down, so that memory is read in one falling
-  // stream when the caller takes blocks from the end down too.
-  int i = n;
-  while (i >= 8) {
-    i -= 8;
-    ProjectGroup8<kSlot, -1>(e, *this, lat, lon, i, x, y, where);
-  }
+  // Groups from the start up, as the callers take their blocks: memory is
+  // read in one rising stream, asked for ahead.
+  int i = 0;
+  for (; i + 8 <= n; i += 8) ProjectGroup8<kSlot>(e, *this, lat, lon, i, x, y, where);
   return i;
 }
 
@@ -302,8 +299,8 @@ VELMORA_AVX512 int TProjection::ProjectEights(const std::uint8_t* lat, const std
 [[gnu::noinline]] VELMORA_AVX512 void ProjectSixteen(const TEights& e, const TProjection& projection,
                                                      const std::uint8_t* lat, const std::uint8_t* lon, int i,
                                                      std::int32_t* x, std::int32_t* y, std::uint8_t* where) {
-  ProjectGroup8<16, 1>(e, projection, lat, lon, i, x, y, where);
-  ProjectGroup8<16, 1>(e, projection, lat, lon, i + 8, x, y, where);
+  ProjectGroup8<16>(e, projection, lat, lon, i, x, y, where);
+  ProjectGroup8<16>(e, projection, lat, lon, i + 8, x, y, where);
 }
 
 VELMORA_AVX512 int TProjection::ProjectSortSixteens(const std::uint8_t* lat, const std::uint8_t* lon, int n,
