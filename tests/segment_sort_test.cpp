@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/extended.h"
+#include "view/course_steps.h"
 #include "view/projection.h"
 #include "view/raster.h"
 #include "view/segment_sort.h"
@@ -261,6 +262,74 @@ TEST_P(ProjectSortTest, SameAsProjectingThenSorting) {
       // In no particular order.
       std::sort(sortedGot.others.begin(), sortedGot.others.end());
       ASSERT_EQ(sortedGot, sortedExpected) << where;
+    }
+  }
+}
+
+// A course map's points, each longitude right after its latitude in 32
+// bytes, with a path starting here and there: projecting and sorting them
+// in one pass gives what ProjectStoredBlockNarrow and SortCourseSegments
+// give one after the other, in the same order.
+TEST_P(ProjectSortTest, CoursePointsSameAsProjectingThenSorting) {
+  constexpr int kMargin = 7;
+  // Rows of marks longer than the surface and its margins, so a mix-up shows.
+  constexpr int kColumns = 854 + 2 * kMargin + 9;
+  const TProjection projection(TViewExtent{35.36L, 35.3735L, 138.92L, 138.937L}, 35.36L, kRaster.Width,
+                               kRaster.Height);
+  std::mt19937 random(29);
+  for (int round = 0; round < 300; ++round) {
+    const int n = round < 40 ? round : static_cast<int>(random() % 1025);
+    std::vector<std::uint8_t> points(32 * static_cast<std::size_t>(n) + 1);
+    std::vector<std::uint8_t> fresh(static_cast<std::size_t>(n) + 1);
+    for (int i = 0; i < n; ++i) {
+      long double x = 0;
+      long double y = 0;
+      GetParam().make(random, i, x, y);
+      Extended pointLat = std::nanl("");
+      Extended pointLon = std::nanl("");
+      if (!std::isnan(x)) projection.GroundAt(x, y, pointLat, pointLon);
+      EncodeExtended(&points[32 * static_cast<std::size_t>(i)], pointLat);
+      EncodeExtended(&points[32 * static_cast<std::size_t>(i) + 16], pointLon);
+      fresh[static_cast<std::size_t>(i)] = random() % 50 == 0 ? 1 : 0;
+    }
+    for (TVectorUnit unit : testing::UnitsOfThisProcessor()) {
+      const testing::UnitChoice choice(unit);
+      const std::string where = "block " + std::to_string(round) + " of " + std::to_string(n) + ", " + testing::NameOf(unit);
+      const std::size_t room = static_cast<std::size_t>(n) + 16;
+      Block expected;
+      expected.x.resize(n);
+      expected.y.resize(n);
+      expected.where.resize(n);
+      std::vector<std::int32_t> expectedSteps(room), expectedOthers(room);
+      TCourseSegments expectedCounts;
+      if (n > 0) {
+        projection.ProjectStoredBlockNarrow(points.data(), points.data() + 16, 32, n, expected.x.data(),
+                                            expected.y.data(), expected.where.data());
+        expectedCounts = SortCourseSegments(kRaster.Width, kRaster.Height, kMargin, kColumns, expected.x.data(),
+                                            expected.y.data(), expected.where.data(), fresh.data(), n,
+                                            expectedSteps.data(), expectedOthers.data());
+      }
+      Block got = expected;
+      std::fill(got.where.begin(), got.where.end(), 9);
+      std::vector<std::int32_t> steps(room), others(room);
+      const TCourseSegments counts =
+          ProjectSortCourseSegments(projection, kRaster.Width, kRaster.Height, kMargin, kColumns, points.data(), n,
+                                    got.x.data(), got.y.data(), got.where.data(), fresh.data(), steps.data(),
+                                    others.data());
+      for (int i = 0; i < n; ++i) {
+        ASSERT_EQ(got.where[i], expected.where[i]) << "point " << i << ", " << where;
+        if (expected.where[i] != 0) {
+          ASSERT_EQ(got.x[i], expected.x[i]) << "point " << i << ", " << where;
+          ASSERT_EQ(got.y[i], expected.y[i]) << "point " << i << ", " << where;
+        }
+      }
+      steps.resize(static_cast<std::size_t>(counts.Steps));
+      expectedSteps.resize(static_cast<std::size_t>(expectedCounts.Steps));
+      others.resize(static_cast<std::size_t>(counts.Others));
+      expectedOthers.resize(static_cast<std::size_t>(expectedCounts.Others));
+      ASSERT_EQ(steps, expectedSteps) << where;
+      ASSERT_EQ(others, expectedOthers) << where;
+      ASSERT_EQ(counts.EventAfter, expectedCounts.EventAfter) << where;
     }
   }
 }

@@ -209,9 +209,9 @@ class TShareDrawer {
   // ending at each point that does not start a path.
   void Walk(const TPathPt* points, int n) {
     block_ = reinterpret_cast<const std::uint8_t*>(points);
-    projection_.ProjectStoredBlockNarrow(Lat(0), Lon(0), kSlot, n, x_.data(), y_.data(), where_.data());
     if (fresh_[0]) Event();
     if (steps_ == nullptr) {
+      projection_.ProjectStoredBlockNarrow(Lat(0), Lon(0), kSlot, n, x_.data(), y_.data(), where_.data());
       for (int i = 1; i < n; ++i) {
         if (fresh_[static_cast<std::size_t>(i)]) {
           Event();
@@ -223,9 +223,10 @@ class TShareDrawer {
     }
     // Steps are drawn in any order: only the others' order and the lifts
     // between them shape the polylines left to the canvas.
-    const TCourseSegments sorted = SortCourseSegments(
-        raster_.Width, raster_.Height, static_cast<int>(TSegmentStamps::kNear), static_cast<int>(steps_->Columns()),
-        x_.data(), y_.data(), where_.data(), fresh_.data(), n, sortedSteps_.data(), others_.data());
+    const TCourseSegments sorted = ProjectSortCourseSegments(
+        projection_, raster_.Width, raster_.Height, static_cast<int>(TSegmentStamps::kNear),
+        static_cast<int>(steps_->Columns()), block_, n, x_.data(), y_.data(), where_.data(), fresh_.data(),
+        sortedSteps_.data(), others_.data());
     for (int k = 0; k < sorted.Others; ++k) {
       const std::int32_t entry = others_[static_cast<std::size_t>(k)];
       if (entry & kEventBefore) Event();

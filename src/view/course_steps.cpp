@@ -2,6 +2,8 @@
 
 #include <immintrin.h>
 
+#include "view/course_steps512.h"
+#include "view/projection.h"
 #include "view/lane_pack.h"
 #include "view/vector_unit.h"
 
@@ -52,21 +54,6 @@ void SortOneByOne(int width, int height, int margin, int columns, const std::int
         break;
     }
   }
-}
-
-// The others of a group of eight or sixteen starting at segment j, rest
-// their lanes, and the events (lifts and steps) among them: each of the
-// others with whether an event lies between it and the one before. They
-// are few on a dense map.
-inline void AddOthers(int j, unsigned rest, unsigned events, std::int32_t* others, TCourseSegments& out) {
-  for (unsigned left = rest; left != 0; left &= left - 1) {
-    const int lane = __builtin_ctz(left);
-    const unsigned before = events & ((1u << lane) - 1);
-    others[out.Others++] = (j + lane) | (out.EventAfter || before != 0 ? kEventBefore : 0);
-    out.EventAfter = false;
-    events &= ~((2u << lane) - 1);
-  }
-  if (events != 0) out.EventAfter = true;
 }
 
 #define VELMORA_AVX2 __attribute__((target("avx2")))
@@ -130,63 +117,29 @@ VELMORA_AVX2 int SortEights(int width, int height, int margin, int columns, cons
     PackLanes(_mm256_add_epi32(_mm256_slli_epi32(mark, 3), bit), stepBits, steps, out.Steps);
     const unsigned rest = ~static_cast<unsigned>(liftBits | stillBits | stepBits) & 0xffu;
     const unsigned events = static_cast<unsigned>(liftBits | stepBits);
-    AddOthers(j, rest, events, others, out);
+    course512::AddOthers(j, rest, events, others, out);
   }
   result = out;
   return j;
 }
 
-#define VELMORA_AVX512 __attribute__((target("avx512f,avx512dq,avx512vl,avx512bw")))
-
 // SortOneByOne's answers for segments 1..m, sixteen at a time, m the last
-// whole sixteen's end; returns the segment to go on from. Differences are
-// taken in 32-bit lanes: one may wrap only where an end lies far beyond the
-// surface, and a wrapped one is still no step from a start near it (or
-// zero unless the ends are equal).
-VELMORA_AVX512 int SortSixteens(int width, int height, int margin, int columns, const std::int32_t* x, const std::int32_t* y,
-                                const std::uint8_t* where, const std::uint8_t* fresh, int n, std::int32_t* steps,
-                                std::int32_t* others, TCourseSegments& result) {
+// whole sixteen's end; returns the segment to go on from.
+VELMORA_COURSE512 int SortSixteens(int width, int height, int margin, int columns, const std::int32_t* x,
+                                   const std::int32_t* y, const std::uint8_t* where, const std::uint8_t* fresh, int n,
+                                   std::int32_t* steps, std::int32_t* others, TCourseSegments& result) {
   TCourseSegments out = result;  // a local, as in SortEights
-  const __m512i zero = _mm512_setzero_si512();
-  const __m512i one = _mm512_set1_epi32(1);
-  const __m512i two = _mm512_set1_epi32(2);
-  // start + margin, unsigned, at most the surface and both margins.
-  const __m512i shift = _mm512_set1_epi32(margin);
-  const __m512i lastColumn = _mm512_set1_epi32(width + 2 * margin);
-  const __m512i lastRow = _mm512_set1_epi32(height + 2 * margin);
-  const __m512i rowLength = _mm512_set1_epi32(columns);
-  const __m512i four = _mm512_set1_epi32(4);
+  const course512::TConstants k = course512::Constants(width, height, margin, columns);
   int j = 1;
   for (; j + 16 <= n; j += 16) {
-    const __m512i sx = _mm512_loadu_si512(x + j - 1);
-    const __m512i sy = _mm512_loadu_si512(y + j - 1);
-    const __m512i dx = _mm512_sub_epi32(_mm512_loadu_si512(x + j), sx);
-    const __m512i dy = _mm512_sub_epi32(_mm512_loadu_si512(y + j), sy);
     const __m128i ws = _mm_loadu_si128(reinterpret_cast<const __m128i*>(where + j - 1));
     const __m128i we = _mm_loadu_si128(reinterpret_cast<const __m128i*>(where + j));
     const __m128i fr = _mm_loadu_si128(reinterpret_cast<const __m128i*>(fresh + j));
     const __mmask16 lift = _mm_test_epi8_mask(fr, fr) | _mm_cmpeq_epi8_mask(ws, _mm_setzero_si128()) |
                            _mm_cmpeq_epi8_mask(we, _mm_setzero_si128());
     const __mmask16 narrow = _mm_cmpeq_epi8_mask(ws, _mm_set1_epi8(1)) & _mm_cmpeq_epi8_mask(we, _mm_set1_epi8(1));
-    const __mmask16 still = _mm512_cmpeq_epi32_mask(dx, zero) & _mm512_cmpeq_epi32_mask(dy, zero);
-    // |d| <= 1 as d + 1 <= 2, unsigned.
-    const __mmask16 step = _mm512_cmple_epu32_mask(_mm512_add_epi32(dx, one), two) &
-                           _mm512_cmple_epu32_mask(_mm512_add_epi32(dy, one), two) &
-                           _mm512_cmple_epu32_mask(_mm512_add_epi32(sx, shift), lastColumn) &
-                           _mm512_cmple_epu32_mask(_mm512_add_epi32(sy, shift), lastRow);
-    const __mmask16 drawn = narrow & ~lift;
-    const __mmask16 steps16 = drawn & step & ~still;
-    const __mmask16 events = lift | steps16;
-    const __mmask16 rest = static_cast<__mmask16>(~(lift | (drawn & still) | steps16));
-    // The steps' codes: a lane that is no step may compute anything.
-    const __m512i mark = _mm512_add_epi32(_mm512_mullo_epi32(_mm512_add_epi32(sy, shift), rowLength),
-                                          _mm512_add_epi32(sx, shift));
-    const __m512i neighbour = _mm512_add_epi32(_mm512_add_epi32(_mm512_mullo_epi32(dy, _mm512_set1_epi32(3)), dx), four);
-    const __m512i bit = _mm512_mask_sub_epi32(neighbour, _mm512_cmpgt_epi32_mask(neighbour, four), neighbour, one);
-    const __m512i code = _mm512_add_epi32(_mm512_slli_epi32(mark, 3), bit);
-    _mm512_storeu_si512(steps + out.Steps, _mm512_maskz_compress_epi32(steps16, code));
-    out.Steps += __builtin_popcount(steps16);
-    AddOthers(j, rest, events, others, out);
+    course512::Sort16(k, _mm512_loadu_si512(x + j - 1), _mm512_loadu_si512(y + j - 1), _mm512_loadu_si512(x + j),
+                      _mm512_loadu_si512(y + j), 0xFFFF, lift, narrow, j, steps, others, out);
   }
   result = out;
   return j;
@@ -205,6 +158,28 @@ TCourseSegments SortCourseSegments(int width, int height, int margin, int column
     first = SortEights(width, height, margin, columns, x, y, where, fresh, n, steps, others, out);
   }
   SortOneByOne(width, height, margin, columns, x, y, where, fresh, first, n, steps, others, out);
+  return out;
+}
+
+TCourseSegments ProjectSortCourseSegments(const TProjection& projection, int width, int height, int margin,
+                                          int columns, const std::uint8_t* points, int n, std::int32_t* x,
+                                          std::int32_t* y, std::uint8_t* where, const std::uint8_t* fresh,
+                                          std::int32_t* steps, std::int32_t* others) {
+  constexpr int kSlot = 32;
+  TCourseSegments out;
+  const int done = HasAvx512() ? projection.ProjectSortCourseSixteens(points, n, x, y, where, fresh, width, height,
+                                                                      margin, columns, steps, others, out)
+                               : 0;
+  if (done == 0) {
+    projection.ProjectStoredBlockNarrow(points, points + 16, kSlot, n, x, y, where);
+    return SortCourseSegments(width, height, margin, columns, x, y, where, fresh, n, steps, others);
+  }
+  // The points after the last whole sixteen, and the segments to them.
+  if (done < n) {
+    projection.ProjectStoredBlockNarrow(points + done * kSlot, points + done * kSlot + 16, kSlot, n - done, x + done,
+                                        y + done, where + done);
+    SortOneByOne(width, height, margin, columns, x, y, where, fresh, done, n, steps, others, out);
+  }
   return out;
 }
 

@@ -38,4 +38,15 @@ TCourseSegments SortCourseSegments(int width, int height, int margin, int column
                                    const std::int32_t* y, const std::uint8_t* where, const std::uint8_t* fresh, int n,
                                    std::int32_t* steps, std::int32_t* others);
 
+class TProjection;
+
+// ProjectStoredBlockNarrow of a course map's n points, each longitude right
+// after its latitude in a 32-byte slot, and SortCourseSegments of their
+// segments: the same x, y, where and answers. With AVX-512 the block's
+// memory is read once, the sort done as it arrives.
+TCourseSegments ProjectSortCourseSegments(const TProjection& projection, int width, int height, int margin,
+                                          int columns, const std::uint8_t* points, int n, std::int32_t* x,
+                                          std::int32_t* y, std::uint8_t* where, const std::uint8_t* fresh,
+                                          std::int32_t* steps, std::int32_t* others);
+
 }  // namespace velmora

@@ -18,6 +18,7 @@ inline constexpr int kGridCell = 16;
 
 struct TRaster;
 struct TSortedSegments;
+struct TCourseSegments;
 
 // The part of a W x H surface covered by whole grid cells, centred.
 struct TGridArea {
@@ -131,6 +132,16 @@ class TProjection {
   int ProjectSortSixteens(const std::uint8_t* lat, const std::uint8_t* lon, int n, std::int32_t* x, std::int32_t* y,
                           std::uint8_t* where, const TRaster& raster, std::int32_t* plots, std::int32_t* others,
                           TSortedSegments& out) const;
+
+  // The same for a course map's n points, each longitude right after its
+  // latitude in a 32-byte slot, with SortCourseSegments' sixteens (for a
+  // width x height surface, margin and columns as it takes them) in the
+  // same pass. fresh marks the points that start a path. Returns r as
+  // above: x, y and where hold points [0, r), and segments 1 .. r - 1 are
+  // added to out as SortCourseSegments adds them, in order.
+  int ProjectSortCourseSixteens(const std::uint8_t* points, int n, std::int32_t* x, std::int32_t* y,
+                                std::uint8_t* where, const std::uint8_t* fresh, int width, int height, int margin,
+                                int columns, std::int32_t* steps, std::int32_t* others, TCourseSegments& out) const;
 
   // The same pixel for every point: every value the mapping is made of is
   // equal, bit for bit.

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "view/course_steps512.h"
 #include "view/projection.h"
 #include "view/segment_sort.h"
 #include "view/segment_sort512.h"
@@ -296,11 +297,73 @@ VELMORA_AVX512 int TProjection::ProjectEights(const std::uint8_t* lat, const std
 
 // Fixes i..i+15 through the general group path, for a group the fixed
 // point does not settle whole.
+template <int kSlot>
 [[gnu::noinline]] VELMORA_AVX512 void ProjectSixteen(const TEights& e, const TProjection& projection,
                                                      const std::uint8_t* lat, const std::uint8_t* lon, int i,
                                                      std::int32_t* x, std::int32_t* y, std::uint8_t* where) {
-  ProjectGroup8<16>(e, projection, lat, lon, i, x, y, where);
-  ProjectGroup8<16>(e, projection, lat, lon, i + 8, x, y, where);
+  ProjectGroup8<kSlot>(e, projection, lat, lon, i, x, y, where);
+  ProjectGroup8<kSlot>(e, projection, lat, lon, i + 8, x, y, where);
+}
+
+// A fitted view's sixteen fixes i..i+15 into x, y and where, as the loops
+// that project and sort take them: their pixels in (gx, gy), near the
+// fixes with a 32-bit pixel, any those with a pixel at all. Memory is asked
+// for kPrefetchFixes fixes ahead.
+struct TSixteen {
+  __m512i X;
+  __m512i Y;
+  __mmask16 Near;
+  __mmask16 Any;
+};
+
+template <int kSlot>
+[[gnu::always_inline]] VELMORA_AVX512 inline TSixteen ProjectSixteenFitted(const TEights& e,
+                                                                            const TProjection& projection,
+                                                                            const std::uint8_t* lat,
+                                                                            const std::uint8_t* lon, int i,
+                                                                            __m512i x0, __m512i yTop, std::int32_t* x,
+                                                                            std::int32_t* y, std::uint8_t* where) {
+  const __m128i placed = _mm_set1_epi8(1);
+  const std::uint8_t* latAt = lat + i * kSlot;
+  const std::uint8_t* lonAt = lon + i * kSlot;
+  for (int line = 0; line < 16 * 16 / 64; ++line) {
+    if constexpr (kSlot == 16) {
+      __builtin_prefetch(latAt + kPrefetchFixes * 16 + 64 * line);
+      __builtin_prefetch(lonAt + kPrefetchFixes * 16 + 64 * line);
+    } else {
+      __builtin_prefetch(latAt + kPrefetchFixes * kSlot + 128 * line);
+      __builtin_prefetch(latAt + kPrefetchFixes * kSlot + 128 * line + 64);
+    }
+  }
+  const TSlots8 low = Load8<kSlot>(latAt, lonAt);
+  const TSlots8 high = Load8<kSlot>(latAt + 8 * kSlot, lonAt + 8 * kSlot);
+  __m512i acrossLow;
+  __m512i upLow;
+  __m512i acrossHigh;
+  __m512i upHigh;
+  const __m512i unsettled = _mm512_ternarylogic_epi64(
+      _mm512_or_si512(FixedTrunc8(e.LonFixed, low.LonSignificands, low.LonWords, acrossLow),
+                      FixedTrunc8(e.LatFixed, low.LatSignificands, low.LatWords, upLow)),
+      FixedTrunc8(e.LonFixed, high.LonSignificands, high.LonWords, acrossHigh),
+      FixedTrunc8(e.LatFixed, high.LatSignificands, high.LatWords, upHigh), 0xFE);
+  TSixteen g;
+  if (_mm512_test_epi64_mask(unsettled, unsettled) == 0) {
+    g.X = _mm512_add_epi32(Low32Of16(acrossLow, acrossHigh), x0);
+    g.Y = _mm512_sub_epi32(yTop, Low32Of16(upLow, upHigh));
+    _mm512_storeu_si512(x + i, g.X);
+    _mm512_storeu_si512(y + i, g.Y);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(where + i), placed);
+    g.Near = 0xFFFF;
+    g.Any = 0xFFFF;
+  } else {
+    ProjectSixteen<kSlot>(e, projection, lat, lon, i, x, y, where);
+    g.X = _mm512_loadu_si512(x + i);
+    g.Y = _mm512_loadu_si512(y + i);
+    const __m128i marks = _mm_loadu_si128(reinterpret_cast<const __m128i*>(where + i));
+    g.Near = _mm_cmpeq_epi8_mask(marks, placed);
+    g.Any = _mm_test_epi8_mask(marks, marks);
+  }
+  return g;
 }
 
 VELMORA_AVX512 int TProjection::ProjectSortSixteens(const std::uint8_t* lat, const std::uint8_t* lon, int n,
@@ -314,69 +377,59 @@ VELMORA_AVX512 int TProjection::ProjectSortSixteens(const std::uint8_t* lat, con
   const sort512::TConstants k = sort512::Constants(raster);
   const __m512i x0 = _mm512_set1_epi32(static_cast<std::int32_t>(e.X0));
   const __m512i yTop = _mm512_set1_epi32(static_cast<std::int32_t>(e.YTop));
-  const __m128i placed = _mm_set1_epi8(1);
   int plotCount = out.Plots;
   int otherCount = out.Others;
   // Fix i - 1, the start of the group's first segment, in lane 15; none
   // before fix 0.
-  __m512i belowX = _mm512_setzero_si512();
-  __m512i belowY = _mm512_setzero_si512();
-  __mmask16 belowNear = 0;
-  __mmask16 belowAny = 0;
+  TSixteen below{_mm512_setzero_si512(), _mm512_setzero_si512(), 0, 0};
   // From the start up: each group's segments are sorted while the memory of
   // the next is on its way.
   int i = 0;
   for (; i + 16 <= n; i += 16) {
-    const std::uint8_t* latAt = lat + i * 16;
-    const std::uint8_t* lonAt = lon + i * 16;
-    for (int line = 0; line < 4; ++line) {
-      __builtin_prefetch(latAt + kPrefetchFixes * 16 + 64 * line);
-      __builtin_prefetch(lonAt + kPrefetchFixes * 16 + 64 * line);
-    }
-    const TSlots8 low = Load8<16>(latAt, lonAt);
-    const TSlots8 high = Load8<16>(latAt + 128, lonAt + 128);
-    __m512i acrossLow;
-    __m512i upLow;
-    __m512i acrossHigh;
-    __m512i upHigh;
-    const __m512i unsettled = _mm512_ternarylogic_epi64(
-        _mm512_or_si512(FixedTrunc8(e.LonFixed, low.LonSignificands, low.LonWords, acrossLow),
-                        FixedTrunc8(e.LatFixed, low.LatSignificands, low.LatWords, upLow)),
-        FixedTrunc8(e.LonFixed, high.LonSignificands, high.LonWords, acrossHigh),
-        FixedTrunc8(e.LatFixed, high.LatSignificands, high.LatWords, upHigh), 0xFE);
-    __m512i gx;
-    __m512i gy;
-    __mmask16 near;
-    __mmask16 any;
-    if (_mm512_test_epi64_mask(unsettled, unsettled) == 0) {
-      gx = _mm512_add_epi32(Low32Of16(acrossLow, acrossHigh), x0);
-      gy = _mm512_sub_epi32(yTop, Low32Of16(upLow, upHigh));
-      _mm512_storeu_si512(x + i, gx);
-      _mm512_storeu_si512(y + i, gy);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(where + i), placed);
-      near = 0xFFFF;
-      any = 0xFFFF;
-    } else {
-      ProjectSixteen(e, *this, lat, lon, i, x, y, where);
-      gx = _mm512_loadu_si512(x + i);
-      gy = _mm512_loadu_si512(y + i);
-      const __m128i marks = _mm_loadu_si128(reinterpret_cast<const __m128i*>(where + i));
-      near = _mm_cmpeq_epi8_mask(marks, placed);
-      any = _mm_test_epi8_mask(marks, marks);
-    }
+    const TSixteen g = ProjectSixteenFitted<16>(e, *this, lat, lon, i, x0, yTop, x, y, where);
     // Segments i .. i + 15: to fixes i .. i + 15 from the fix before each.
-    const __m512i sx = _mm512_alignr_epi32(gx, belowX, 15);
-    const __m512i sy = _mm512_alignr_epi32(gy, belowY, 15);
-    const auto startNear = static_cast<__mmask16>(near << 1 | belowNear >> 15);
-    const auto startAny = static_cast<__mmask16>(any << 1 | belowAny >> 15);
-    sort512::Sort16(k, sx, sy, gx, gy, startNear & near, startAny & any, i, plots, plotCount, others, otherCount);
-    belowX = gx;
-    belowY = gy;
-    belowNear = near;
-    belowAny = any;
+    const __m512i sx = _mm512_alignr_epi32(g.X, below.X, 15);
+    const __m512i sy = _mm512_alignr_epi32(g.Y, below.Y, 15);
+    const auto startNear = static_cast<__mmask16>(g.Near << 1 | below.Near >> 15);
+    const auto startAny = static_cast<__mmask16>(g.Any << 1 | below.Any >> 15);
+    sort512::Sort16(k, sx, sy, g.X, g.Y, startNear & g.Near, startAny & g.Any, i, plots, plotCount, others,
+                    otherCount);
+    below = g;
   }
   out.Plots = plotCount;
   out.Others = otherCount;
+  return i;
+}
+
+VELMORA_AVX512 int TProjection::ProjectSortCourseSixteens(const std::uint8_t* points, int n, std::int32_t* x,
+                                                          std::int32_t* y, std::uint8_t* where,
+                                                          const std::uint8_t* fresh, int width, int height,
+                                                          int margin, int columns, std::int32_t* steps,
+                                                          std::int32_t* others, TCourseSegments& out) const {
+  if (!lon_.StoredUsable || !lat_.StoredUsable) return 0;
+  const TEights e = MakeEights(lon_, lat_, x0_, y0_ + pxH_, range_);
+  if (!e.Fixed || !e.Small) return 0;
+  const course512::TConstants k = course512::Constants(width, height, margin, columns);
+  const __m512i x0 = _mm512_set1_epi32(static_cast<std::int32_t>(e.X0));
+  const __m512i yTop = _mm512_set1_epi32(static_cast<std::int32_t>(e.YTop));
+  TCourseSegments counts = out;  // a local: see SortCourseSegments' vector steps
+  TSixteen below{_mm512_setzero_si512(), _mm512_setzero_si512(), 0, 0};
+  // Segment 0 has no start: the first group sorts lanes 1..15.
+  __mmask16 lanes = 0xFFFE;
+  int i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const TSixteen g = ProjectSixteenFitted<32>(e, *this, points, points + 16, i, x0, yTop, x, y, where);
+    const __m512i sx = _mm512_alignr_epi32(g.X, below.X, 15);
+    const __m512i sy = _mm512_alignr_epi32(g.Y, below.Y, 15);
+    const auto startNear = static_cast<__mmask16>(g.Near << 1 | below.Near >> 15);
+    const auto startAny = static_cast<__mmask16>(g.Any << 1 | below.Any >> 15);
+    const __m128i starts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(fresh + i));
+    const auto lift = static_cast<__mmask16>(_mm_test_epi8_mask(starts, starts) | ~(startAny & g.Any));
+    course512::Sort16(k, sx, sy, g.X, g.Y, lanes, lift, startNear & g.Near, i, steps, others, counts);
+    lanes = 0xFFFF;
+    below = g;
+  }
+  out = counts;
   return i;
 }
 
