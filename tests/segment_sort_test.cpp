@@ -213,24 +213,32 @@ void Jumps(std::mt19937& random, int, long double& x, long double& y) {
   y = static_cast<long double>(spread(random));
 }
 
-class ProjectSortTest : public ::testing::TestWithParam<WalkCase> {};
+class ProjectSortTest : public ::testing::TestWithParam<WalkCase> {
+ protected:
+  const TProjection projection_{TViewExtent{35.36L, 35.3735L, 138.92L, 138.937L}, 35.36L, kRaster.Width,
+                                kRaster.Height};
+
+  // Fix i of the walk: its latitude encoded at lat, its longitude at lon.
+  void EncodeFix(std::mt19937& random, int i, std::uint8_t* lat, std::uint8_t* lon) const {
+    long double x = 0;
+    long double y = 0;
+    GetParam().make(random, i, x, y);
+    Extended fixLat = std::nanl("");
+    Extended fixLon = std::nanl("");
+    if (!std::isnan(x)) projection_.GroundAt(x, y, fixLat, fixLon);
+    EncodeExtended(lat, fixLat);
+    EncodeExtended(lon, fixLon);
+  }
+};
 
 TEST_P(ProjectSortTest, SameAsProjectingThenSorting) {
-  const TProjection projection(TViewExtent{35.36L, 35.3735L, 138.92L, 138.937L}, 35.36L, kRaster.Width,
-                               kRaster.Height);
+  const TProjection& projection = projection_;
   std::mt19937 random(23);
   for (int round = 0; round < 300; ++round) {
     const int n = round < 40 ? round : static_cast<int>(random() % 1100);
     std::vector<std::uint8_t> lat(16 * static_cast<std::size_t>(n) + 1), lon(16 * static_cast<std::size_t>(n) + 1);
     for (int i = 0; i < n; ++i) {
-      long double x = 0;
-      long double y = 0;
-      GetParam().make(random, i, x, y);
-      Extended fixLat = std::nanl("");
-      Extended fixLon = std::nanl("");
-      if (!std::isnan(x)) projection.GroundAt(x, y, fixLat, fixLon);
-      EncodeExtended(&lat[16 * static_cast<std::size_t>(i)], fixLat);
-      EncodeExtended(&lon[16 * static_cast<std::size_t>(i)], fixLon);
+      EncodeFix(random, i, &lat[16 * static_cast<std::size_t>(i)], &lon[16 * static_cast<std::size_t>(i)]);
     }
     for (TVectorUnit unit : testing::UnitsOfThisProcessor()) {
       const testing::UnitChoice choice(unit);
@@ -274,22 +282,15 @@ TEST_P(ProjectSortTest, CoursePointsSameAsProjectingThenSorting) {
   constexpr int kMargin = 7;
   // Rows of marks longer than the surface and its margins, so a mix-up shows.
   constexpr int kColumns = 854 + 2 * kMargin + 9;
-  const TProjection projection(TViewExtent{35.36L, 35.3735L, 138.92L, 138.937L}, 35.36L, kRaster.Width,
-                               kRaster.Height);
+  const TProjection& projection = projection_;
   std::mt19937 random(29);
   for (int round = 0; round < 300; ++round) {
     const int n = round < 40 ? round : static_cast<int>(random() % 1025);
     std::vector<std::uint8_t> points(32 * static_cast<std::size_t>(n) + 1);
     std::vector<std::uint8_t> fresh(static_cast<std::size_t>(n) + 1);
     for (int i = 0; i < n; ++i) {
-      long double x = 0;
-      long double y = 0;
-      GetParam().make(random, i, x, y);
-      Extended pointLat = std::nanl("");
-      Extended pointLon = std::nanl("");
-      if (!std::isnan(x)) projection.GroundAt(x, y, pointLat, pointLon);
-      EncodeExtended(&points[32 * static_cast<std::size_t>(i)], pointLat);
-      EncodeExtended(&points[32 * static_cast<std::size_t>(i) + 16], pointLon);
+      std::uint8_t* point = &points[32 * static_cast<std::size_t>(i)];
+      EncodeFix(random, i, point, point + 16);
       fresh[static_cast<std::size_t>(i)] = random() % 50 == 0 ? 1 : 0;
     }
     for (TVectorUnit unit : testing::UnitsOfThisProcessor()) {
