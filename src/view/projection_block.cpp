@@ -319,9 +319,8 @@ void TProjection::ProjectStoredBlock(const std::uint8_t* lat, const std::uint8_t
 
 void TProjection::ProjectStoredBlockNarrow(const std::uint8_t* lat, const std::uint8_t* lon, std::ptrdiff_t stride,
                                            int n, std::int32_t* x, std::int32_t* y, std::uint8_t* where) const {
-  // The fixes [from, to) are left to the single-fix path.
+  // The fixes from `from` on are left to the single-fix path.
   int from = 0;
-  int to = n;
   TNarrowSink sink{x, y, where, {}, false, 0, 0};
   if (HasAvx512() && stride == 16) {
     from = ProjectEights<16>(lat, lon, n, x, y, where);
@@ -335,7 +334,7 @@ void TProjection::ProjectStoredBlockNarrow(const std::uint8_t* lat, const std::u
     sink.YTop = static_cast<std::int32_t>(sink.Small ? yTop : 0);
     from = ProjectGroups(lat, lon, stride, n, sink.Small ? static_cast<double>(kSmall) : kInt32Reach, sink);
   }
-  for (int i = from; i < to; ++i) {
+  for (int i = from; i < n; ++i) {
     TPixel pixel;
     const bool has = ProjectStored(lat + i * stride, lon + i * stride, pixel);
     sink.One(i, has, pixel);

@@ -306,9 +306,9 @@ template <int kSlot>
 }
 
 // A fitted view's sixteen fixes i..i+15 into x, y and where, as the loops
-// that project and sort take them: their pixels in (gx, gy), near the
-// fixes with a 32-bit pixel, any those with a pixel at all. Memory is asked
-// for kPrefetchFixes fixes ahead.
+// that project and sort take them: their pixels in (X, Y), Near the fixes
+// with a 32-bit pixel, Any those with a pixel at all. Memory is asked for
+// kPrefetchFixes fixes ahead.
 struct TSixteen {
   __m512i X;
   __m512i Y;
@@ -326,14 +326,9 @@ template <int kSlot>
   const __m128i placed = _mm_set1_epi8(1);
   const std::uint8_t* latAt = lat + i * kSlot;
   const std::uint8_t* lonAt = lon + i * kSlot;
-  for (int line = 0; line < 16 * 16 / 64; ++line) {
-    if constexpr (kSlot == 16) {
-      __builtin_prefetch(latAt + kPrefetchFixes * 16 + 64 * line);
-      __builtin_prefetch(lonAt + kPrefetchFixes * 16 + 64 * line);
-    } else {
-      __builtin_prefetch(latAt + kPrefetchFixes * kSlot + 128 * line);
-      __builtin_prefetch(latAt + kPrefetchFixes * kSlot + 128 * line + 64);
-    }
+  for (int line = 0; line < 16 * kSlot / 64; ++line) {
+    __builtin_prefetch(latAt + kPrefetchFixes * kSlot + 64 * line);
+    if constexpr (kSlot == 16) __builtin_prefetch(lonAt + kPrefetchFixes * kSlot + 64 * line);
   }
   const TSlots8 low = Load8<kSlot>(latAt, lonAt);
   const TSlots8 high = Load8<kSlot>(latAt + 8 * kSlot, lonAt + 8 * kSlot);
