@@ -212,6 +212,17 @@ VELMORA_AVX512 inline TEights MakeEights(const Axis& lon, const Axis& lat, std::
                  range};
 }
 
+// Asks for the memory of kFixes fixes from latAt and lonAt on, kPrefetchFixes
+// fixes ahead of them. Inlined by force: GCC takes a function whose only
+// effect is a prefetch for one without effects, and drops its calls.
+template <int kSlot, int kFixes>
+[[gnu::always_inline]] inline void AskAhead(const std::uint8_t* latAt, const std::uint8_t* lonAt) {
+  for (int line = 0; line < kFixes * kSlot / 64; ++line) {
+    __builtin_prefetch(latAt + kPrefetchFixes * kSlot + 64 * line);
+    if constexpr (kSlot == 16) __builtin_prefetch(lonAt + kPrefetchFixes * kSlot + 64 * line);
+  }
+}
+
 // Fixes i..i+7: their answers into x, y and where, a fix the group cannot
 // settle through the single-fix path. The loads ask for memory
 // kPrefetchFixes fixes ahead.
@@ -222,10 +233,7 @@ template <int kSlot>
                                                                    std::uint8_t* where) {
   const std::uint8_t* latAt = lat + i * kSlot;
   const std::uint8_t* lonAt = lon + i * kSlot;
-  for (int line = 0; line < 8 * kSlot / 64; ++line) {
-    __builtin_prefetch(latAt + kPrefetchFixes * kSlot + 64 * line);
-    if constexpr (kSlot == 16) __builtin_prefetch(lonAt + kPrefetchFixes * kSlot + 64 * line);
-  }
+  AskAhead<kSlot, 8>(latAt, lonAt);
   const TSlots8 slots = Load8<kSlot>(latAt, lonAt);
   __m256i px32;
   __m256i py32;
@@ -326,10 +334,7 @@ template <int kSlot>
   const __m128i placed = _mm_set1_epi8(1);
   const std::uint8_t* latAt = lat + i * kSlot;
   const std::uint8_t* lonAt = lon + i * kSlot;
-  for (int line = 0; line < 16 * kSlot / 64; ++line) {
-    __builtin_prefetch(latAt + kPrefetchFixes * kSlot + 64 * line);
-    if constexpr (kSlot == 16) __builtin_prefetch(lonAt + kPrefetchFixes * kSlot + 64 * line);
-  }
+  AskAhead<kSlot, 16>(latAt, lonAt);
   const TSlots8 low = Load8<kSlot>(latAt, lonAt);
   const TSlots8 high = Load8<kSlot>(latAt + 8 * kSlot, lonAt + 8 * kSlot);
   __m512i acrossLow;
