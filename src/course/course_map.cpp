@@ -305,7 +305,8 @@ class TFiller {
 
   // A "<path>" or "</path>" line where it opens or closes a path, read
   // from its first eight bytes: a map of short paths has as many of them as
-  // point lines.
+  // point lines. Asked only of a line that starts with "<", as no number
+  // does: such a line is never tried, and refused, as a point line first.
   [[gnu::always_inline]] bool MarkerLine() {
     if (textEnd - p < 8) return false;
     std::uint64_t word;
@@ -381,8 +382,11 @@ void Fill(std::string_view text, const TResume& from, std::size_t stop, const st
           TPathRec* paths) {
   TFiller filler(text, from, stop, perPath, paths);
   while (filler.p < filler.end) {
-    if (filler.Inside() && filler.textEnd - filler.p >= kPointLineReach && filler.PlainLine()) continue;
-    if (filler.MarkerLine()) continue;
+    if (*filler.p == '<') {
+      if (filler.MarkerLine()) continue;
+    } else if (filler.Inside() && filler.textEnd - filler.p >= kPointLineReach && filler.PlainLine()) {
+      continue;
+    }
     filler.OtherLine();
   }
 }
@@ -397,7 +401,9 @@ VELMORA_LINE_LAYOUTS void FillByLayouts(std::string_view text, const TResume& fr
   point_line::TLineLayout layouts[point_line::kLayoutSlots] = {};
   const point_line::TLineLayout* last = nullptr;
   while (filler.p < filler.end) {
-    if (filler.Inside() && filler.textEnd - filler.p >= kPointLineReach) {
+    if (*filler.p == '<') {
+      if (filler.MarkerLine()) continue;
+    } else if (filler.Inside() && filler.textEnd - filler.p >= kPointLineReach) {
       if (const point_line::TLineLayout* layout = FindLineLayout(filler.p, layouts, last)) {
         point_line::TPlainNumber x;
         point_line::TPlainNumber y;
@@ -413,7 +419,6 @@ VELMORA_LINE_LAYOUTS void FillByLayouts(std::string_view text, const TResume& fr
         continue;
       }
     }
-    if (filler.MarkerLine()) continue;
     filler.OtherLine();
   }
 }
