@@ -307,6 +307,9 @@ const std::vector<CutCase> kCuts = {
     {"NUL after a CR", "<path>\n1,2\r\0\n3,4\n<path>\n5,6\n"s},
     {"NUL in the first line", "<pa\0th>\n1,2\n"s},
     {"no break at all", "1,2"},
+    {"opening marker at the very end", "<path>\n1,2\n</path>\n<path>"},
+    {"opening marker just before a NUL", "<path>\n1,2\n</path>\n<path>\0\n3,4\n"s},
+    {"markers inside lines", "a<path>\n<path>\n1,2\nb</path>\n3,4\n</path>\nc<path>\n5,6\n"},
     {"markers with more after them", "<path>\n1,2\n</path>x\n3,4\n</path> \n5,6\n</path>\n<path>y\n7,8\n<path>\n9,9\n"},
 };
 
@@ -319,6 +322,25 @@ TEST_P(CutTable, GivesThePathsOfOneShareWhereverTheCutsFall) {
     TPaths paths;
     ParseCourseMap(text, paths, shares);
     ExpectPathsOf(text, paths, 0);
+  }
+}
+
+// The same texts twice over, after a first line of every length up to a
+// read's width and more, so that each line, break and marker falls at every
+// place of a wide read, and a line runs on from one read into the next.
+TEST_P(CutTable, GivesThePathsWhereverTheLinesLieInTheReads) {
+  const std::string& text = GetParam().text;
+  for (TVectorUnit unit : UnitsOfThisProcessor()) {
+    UnitChoice choice(unit);
+    for (std::size_t first = 0; first <= 70; ++first) {
+      const std::string shifted = std::string(first, first % 2 ? '#' : ',') + "\n" + text + "\n" + text;
+      for (int shares = 1; shares <= 3; ++shares) {
+        SCOPED_TRACE(::testing::Message() << NameOf(unit) << ", first line " << first << ", " << shares << " shares");
+        TPaths paths;
+        ParseCourseMap(shifted, paths, shares);
+        ExpectPathsOf(shifted, paths, 0);
+      }
+    }
   }
 }
 

@@ -155,52 +155,113 @@ struct TShareCount {
   perPath.push_back(0);
 }
 
-void CountShare(std::string_view text, TShareCount& share) {
+// The first pass's reading of one share, line by line or many lines at a
+// time: point lines (those with a comma) and marker lines, in text order.
+class TShareCounter {
+ public:
+  explicit TShareCounter(TShareCount& share) : share_(share) {}
+
+  [[gnu::always_inline]] void PointLines(std::uint64_t lines) {
+    if (state_ == TState::Inside) {
+      current_ += lines;
+    } else if (state_ == TState::BeforeMarker) {
+      share_.leading += lines;
+    }
+  }
+
+  // A line without a comma, from start up to stop.
+  [[gnu::always_inline]] void OtherLine(const char* start, const char* stop) {
+    const auto length = static_cast<std::size_t>(stop - start);
+    if (length == 6 && std::memcmp(start, "<path>", 6) == 0) {
+      Open();
+    } else if (length == 7 && std::memcmp(start, "</path>", 7) == 0) {
+      Close();
+    }
+  }
+
+  // A line that starts at start with "<", in a share that ends at end: a
+  // marker where it is "<path>" or "</path>" up to a break, a NUL or the
+  // text's end (a share ends at a line start, so a line cut at end is the
+  // text's last).
+  [[gnu::always_inline]] void AngleLine(const char* start, const char* end) {
+    if (IsLine(start, end, "<path>", 6)) {
+      Open();
+    } else if (IsLine(start, end, "</path>", 7)) {
+      Close();
+    }
+  }
+
+  void Finish(const char* end, const char* shareEnd, const char* text) {
+    if (state_ == TState::Inside) {
+      share_.perPath.back() = current_;
+      share_.points += current_;
+    }
+    share_.endsInside = state_ == TState::Inside;
+    share_.nul = end != shareEnd;
+    share_.end = static_cast<std::size_t>(end - text);
+  }
+
+ private:
   enum class TState { BeforeMarker, Outside, Inside };
-  TState state = TState::BeforeMarker;
-  std::uint64_t current = 0;  // points of the path under way
-  auto isOpen = [](const char* start, std::size_t length) {
-    return length == 6 && std::memcmp(start, "<path>", 6) == 0;
-  };
-  auto isClose = [](const char* start, std::size_t length) {
-    return length == 7 && std::memcmp(start, "</path>", 7) == 0;
-  };
-  const char* const end = ScanLines(
-      text.data() + share.begin, text.data() + share.end, [&](const char* start, const char* stop, bool hasComma) {
-        const std::size_t length = static_cast<std::size_t>(stop - start);
-        if (state == TState::Inside) {
-          if (hasComma) {
-            ++current;
-          } else if (isClose(start, length)) {
-            share.perPath.back() = current;
-            share.points += current;
-            state = TState::Outside;
-          }
-        } else if (state == TState::Outside) {
-          if (isOpen(start, length)) {
-            AddPath(share.perPath);
-            current = 0;
-            state = TState::Inside;
-          }
-        } else if (hasComma) {
-          ++share.leading;
-        } else if (isOpen(start, length)) {
-          share.first = TMarker::Open;
-          AddPath(share.perPath);
-          current = 0;
-          state = TState::Inside;
-        } else if (isClose(start, length)) {
-          share.first = TMarker::Close;
-          state = TState::Outside;
+
+  static bool IsLine(const char* start, const char* end, const char* marker, std::size_t length) {
+    const auto room = static_cast<std::size_t>(end - start);
+    if (room < length || std::memcmp(start, marker, length) != 0) return false;
+    return room == length || start[length] == '\n' || start[length] == '\r' || start[length] == '\0';
+  }
+
+  void Open() {
+    if (state_ == TState::Inside) return;  // an ordinary line inside a path
+    if (state_ == TState::BeforeMarker) share_.first = TMarker::Open;
+    AddPath(share_.perPath);
+    current_ = 0;
+    state_ = TState::Inside;
+  }
+
+  void Close() {
+    if (state_ == TState::Inside) {
+      share_.perPath.back() = current_;
+      share_.points += current_;
+    } else if (state_ == TState::BeforeMarker) {
+      share_.first = TMarker::Close;
+    }
+    state_ = TState::Outside;
+  }
+
+  TShareCount& share_;
+  TState state_ = TState::BeforeMarker;
+  std::uint64_t current_ = 0;  // points of the path under way
+};
+
+#if defined(__x86_64__)
+VELMORA_COMMA_LINES void CountShareByChunks(std::string_view text, TShareCount& share) {
+  TShareCounter counter(share);
+  const char* const shareEnd = text.data() + share.end;
+  const char* const end = ScanCommaLines(
+      text.data() + share.begin, shareEnd, [&](std::uint64_t lines) { counter.PointLines(lines); },
+      [&](const char* start) { counter.AngleLine(start, shareEnd); });
+  counter.Finish(end, shareEnd, text.data());
+}
+#endif
+
+void CountShare(std::string_view text, TShareCount& share) {
+#if defined(__x86_64__)
+  if (HasAvx512()) {
+    CountShareByChunks(text, share);
+    return;
+  }
+#endif
+  TShareCounter counter(share);
+  const char* const shareEnd = text.data() + share.end;
+  const char* const end =
+      ScanLines(text.data() + share.begin, shareEnd, [&](const char* start, const char* stop, bool hasComma) {
+        if (hasComma) {
+          counter.PointLines(1);
+        } else {
+          counter.OtherLine(start, stop);
         }
       });
-  if (state == TState::Inside) {
-    share.perPath.back() = current;
-    share.points += current;
-  }
-  share.endsInside = state == TState::Inside;
-  share.nul = end != text.data() + share.end;
-  share.end = static_cast<std::size_t>(end - text.data());
+  counter.Finish(end, shareEnd, text.data());
 }
 
 // The first line start at or after offset, or the text's end.

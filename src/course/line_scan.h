@@ -9,6 +9,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace velmora {
 
@@ -117,5 +120,59 @@ const char* ScanLines(const char* begin, const char* end, OnLine&& onLine) {
   if (start < n) onLine(begin + start, begin + n, comma);
   return begin + n;
 }
+
+#if defined(__x86_64__)
+#define VELMORA_COMMA_LINES __attribute__((target("avx512f,avx512bw")))
+
+// What a count of a course map's points needs of [begin, end), split as
+// ScanLines splits it, where begin is a line start: calls onCommaLines(k)
+// with the number of lines holding a comma since the last call, and
+// onAngle(p) at each line start p whose byte is "<", all in text order.
+// Returns where the text ended: the first NUL, or end. Reads 64 bytes at a
+// time, a line's comma found by a carry that runs from it through the
+// line's bytes to its break, so most lines are never looked at one by one.
+template <typename OnCommaLines, typename OnAngle>
+VELMORA_COMMA_LINES const char* ScanCommaLines(const char* begin, const char* end, OnCommaLines&& onCommaLines,
+                                               OnAngle&& onAngle) {
+  const std::size_t n = static_cast<std::size_t>(end - begin);
+  unsigned char pending = 0;    // the line under way holds a comma
+  std::uint64_t afterBreak = 1;  // the byte before the chunk is a break, or begin is
+  for (std::size_t at = 0; at < n; at += 64) {
+    const bool whole = n - at >= 64;
+    const std::uint64_t valid = whole ? ~std::uint64_t{0} : (std::uint64_t{1} << (n - at)) - 1;
+    // Bytes past end are neither read nor faulted on; a masked load costs
+    // more than a plain one, so it takes the last bytes alone.
+    const __m512i v = whole ? _mm512_loadu_si512(begin + at) : _mm512_maskz_loadu_epi8(valid, begin + at);
+    const std::uint64_t nuls = _mm512_cmpeq_epi8_mask(v, _mm512_setzero_si512()) & valid;
+    const std::uint64_t kept = nuls != 0 ? (nuls ^ (nuls - 1)) >> 1 : valid;
+    const std::uint64_t breaks =
+        (_mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\n')) | _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('\r'))) & kept;
+    const std::uint64_t commas = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8(',')) & kept;
+    // After a break (the LF of a CR LF, marked as one, is no "<").
+    const std::uint64_t starts = (breaks << 1) | afterBreak;
+    // No line starts past a NUL: the breaks stop there.
+    std::uint64_t angles = _mm512_cmpeq_epi8_mask(v, _mm512_set1_epi8('<')) & starts;
+    // Past the text's end no break stops a carry: it comes out as pending.
+    unsigned long long carried = 0;
+    pending = _addcarry_u64(pending, ~breaks, commas, &carried);
+    std::uint64_t commaLineEnds = carried & breaks;
+    while (angles != 0) {
+      const std::uint64_t before = (angles ^ (angles - 1)) >> 1;
+      onCommaLines(static_cast<std::uint64_t>(__builtin_popcountll(commaLineEnds & before)));
+      commaLineEnds &= ~before;
+      onAngle(begin + at + static_cast<std::size_t>(__builtin_ctzll(angles)));
+      angles &= angles - 1;
+    }
+    onCommaLines(static_cast<std::uint64_t>(__builtin_popcountll(commaLineEnds)));
+    if (nuls != 0) {
+      onCommaLines(pending);
+      return begin + at + static_cast<std::size_t>(__builtin_ctzll(nuls));
+    }
+    afterBreak = breaks >> 63;
+  }
+  onCommaLines(pending);
+  return end;
+}
+#endif
 
 }  // namespace velmora
