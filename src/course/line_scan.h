@@ -1,5 +1,6 @@
-// The lines of a course map's text, found sixteen bytes at a time: a
-// million-line map is split at the memory's speed, not a byte at a time.
+// The lines of a course map's text, found sixteen bytes at a time (or
+// counted sixty-four at a time): a million-line map is split at the
+// memory's speed, not a byte at a time.
 #pragma once
 
 #include <cstddef>
