@@ -169,21 +169,11 @@ class TShareCounter {
     }
   }
 
-  // A line without a comma, from start up to stop.
-  [[gnu::always_inline]] void OtherLine(const char* start, const char* stop) {
-    const auto length = static_cast<std::size_t>(stop - start);
-    if (length == 6 && std::memcmp(start, "<path>", 6) == 0) {
-      Open();
-    } else if (length == 7 && std::memcmp(start, "</path>", 7) == 0) {
-      Close();
-    }
-  }
-
-  // A line that starts at start with "<", in a share that ends at end: a
-  // marker where it is "<path>" or "</path>" up to a break, a NUL or the
-  // text's end (a share ends at a line start, so a line cut at end is the
-  // text's last).
-  [[gnu::always_inline]] void AngleLine(const char* start, const char* end) {
+  // A line that is not counted as a point line, from start to end or to a
+  // break or NUL before it: a marker where it is "<path>" or "</path>". end
+  // is the line's own end, or the share's (a share ends at a line start, so
+  // a line cut there is the text's last).
+  [[gnu::always_inline]] void OtherLine(const char* start, const char* end) {
     if (IsLine(start, end, "<path>", 6)) {
       Open();
     } else if (IsLine(start, end, "</path>", 7)) {
@@ -239,7 +229,7 @@ VELMORA_COMMA_LINES void CountShareByChunks(std::string_view text, TShareCount& 
   const char* const shareEnd = text.data() + share.end;
   const char* const end = ScanCommaLines(
       text.data() + share.begin, shareEnd, [&](std::uint64_t lines) { counter.PointLines(lines); },
-      [&](const char* start) { counter.AngleLine(start, shareEnd); });
+      [&](const char* start) { counter.OtherLine(start, shareEnd); });
   counter.Finish(end, shareEnd, text.data());
 }
 #endif
