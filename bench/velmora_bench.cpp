@@ -34,6 +34,7 @@
 #include "app/paint_box.h"
 #include "app/run_file_save.h"
 #include "app/unit1.h"
+#include "common/shares.h"
 #include "align/align.h"
 #include "bench/bench_support.h"
 #include "bench/summary_reporter.h"
@@ -417,17 +418,16 @@ struct PaintFloor {
     }
     return sum;
   }
+  // Split as the track paint splits its fixes, on the same kept workers: a
+  // thread started for each call costs about a tenth of a millisecond, which
+  // on a machine of many cores would swell the floor far past the reads.
   static void ReadTrack(const TLapDtRec& track) {
-    const unsigned threads =
-        track.Count < (std::int64_t{1} << 17) ? 1 : std::max(1u, std::min(std::thread::hardware_concurrency(), 8u));
-    std::vector<std::uint64_t> sums(threads);
-    std::vector<std::thread> helpers;
-    auto part = [&](unsigned t) {
-      sums[t] = ReadCoordinates(track.Data, track.Count * t / threads, track.Count * (t + 1) / threads);
-    };
-    for (unsigned t = 1; t < threads; ++t) helpers.emplace_back(part, t);
-    part(0);
-    for (auto& helper : helpers) helper.join();
+    const int shares = SharesOf(track.Count, std::int64_t{1} << 16);
+    std::vector<std::uint64_t> sums(static_cast<std::size_t>(shares));
+    RunShares(shares, [&](int s) {
+      sums[static_cast<std::size_t>(s)] =
+          ReadCoordinates(track.Data, ShareBegin(track.Count, shares, s), ShareBegin(track.Count, shares, s + 1));
+    });
     benchmark::DoNotOptimize(sums.data());
   }
   static void Write(QImage& image, const std::vector<std::ptrdiff_t>& offsets, TColor color) {
