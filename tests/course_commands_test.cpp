@@ -3,13 +3,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 #include <QImage>
 
 #include "common/errors.h"
+#include "common/shares.h"
 #include "form_fixture.h"
 #include "table_row.h"
 #include "test_files.h"
@@ -164,10 +167,19 @@ TEST_P(HeavyCourseMap, BeyondTheMemoryLeftIsRefusedAndDrawsNothing) {
   std::string().swap(text);
 
   const std::string outcome = RunInChild([&] {
-    // Room for the text and a margin, not for the points.
+    // Room for the text and a margin, not for the points. The margin takes
+    // in the threads the load starts in the child, one a share, each with
+    // its stack and a sanitizer's records: a machine of many cores starts
+    // more of them.
+    rlimit stack{};
+    ::getrlimit(RLIMIT_STACK, &stack);
+    const std::uint64_t stackBytes =
+        stack.rlim_cur == RLIM_INFINITY ? std::uint64_t{32} << 20 : std::max<std::uint64_t>(stack.rlim_cur, 8u << 20);
+    const auto helpers = static_cast<std::uint64_t>(SharesOf(std::numeric_limits<std::int64_t>::max(), 1) - 1);
+    const std::uint64_t margin = (std::uint64_t{64} << 20) + helpers * (stackBytes + (std::uint64_t{4} << 20));
     rlimit limit{};
     ::getrlimit(RLIMIT_AS, &limit);
-    limit.rlim_cur = static_cast<rlim_t>(VmSizeBytes() + textBytes + (std::uint64_t{64} << 20));
+    limit.rlim_cur = static_cast<rlim_t>(VmSizeBytes() + textBytes + margin);
     if (::setrlimit(RLIMIT_AS, &limit) != 0) return std::string("<setrlimit failed>");
     Click(form->ButtonPath, Q(heavy));
     return desktop.errors.join("|").toStdString() + ", " + std::to_string(PathCount) + " paths, " +
@@ -181,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
     CourseCommandsTest, HeavyCourseMap,
     ::testing::Values(HeavyCourseCase{"CommaLines", "<path>\n", ",\n", 24'000'000, "</path>\n"},
                       HeavyCourseCase{"ZeroZeroLines", "<path>\n", "0,0\n", 12'000'000, "</path>\n"},
-                      HeavyCourseCase{"OnePointPaths", "", "<path>\n0,0\n</path>\n", 2'500'000, ""}),
+                      HeavyCourseCase{"OnePointPaths", "", "<path>\n0,0\n</path>\n", 5'000'000, ""}),
     RowName<HeavyCourseCase>);
 
 }  // namespace
