@@ -24,7 +24,6 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -46,6 +45,7 @@
 #include "view/map_paint.h"
 #include "view/projection.h"
 #include "view/raster.h"
+#include "view/track_raster.h"
 #include "shown_window.h"
 #include "test_files.h"
 
@@ -422,7 +422,7 @@ struct PaintFloor {
   // thread started for each call costs about a tenth of a millisecond, which
   // on a machine of many cores would swell the floor far past the reads.
   static void ReadTrack(const TLapDtRec& track) {
-    const int shares = SharesOf(track.Count, std::int64_t{1} << 16);
+    const int shares = SharesOf(track.Count, kTrackRecordsPerThread);
     std::vector<std::uint64_t> sums(static_cast<std::size_t>(shares));
     RunShares(shares, [&](int s) {
       sums[static_cast<std::size_t>(s)] =

@@ -12,9 +12,6 @@ namespace {
 
 static_assert(TRunStore::kSlot == 16, "ProjectSortSegments reads slots 16 bytes apart");
 
-// Below this many records a second thread costs more than it saves.
-constexpr std::int64_t kRecordsPerThread = std::int64_t{1} << 16;
-
 // Segments at least this long are looked up before drawing; a shorter one
 // costs less to draw again than to look up.
 constexpr std::int64_t kLookedUpLength = 4;
@@ -71,7 +68,7 @@ void RasterTrackLine(const TRaster& raster, const TProjection& projection, const
   const std::uint32_t pixel = TRaster::PixelOf(color);
   // Segment i runs from record i - 1 to record i.
   const std::int64_t segments = count - 1;
-  const int shares = SharesOf(segments, kRecordsPerThread);
+  const int shares = SharesOf(segments, kTrackRecordsPerThread);
   RunShares(shares, [&](int s) {
     DrawSegments(raster, projection, lat, lon, 1 + ShareBegin(segments, shares, s),
                  1 + ShareBegin(segments, shares, s + 1), pixel, color);

@@ -10,6 +10,10 @@
 
 namespace velmora {
 
+// Records of a track below which a second thread of its paint costs more
+// than it saves: each thread takes a share of at least this many.
+inline constexpr std::int64_t kTrackRecordsPerThread = std::int64_t{1} << 16;
+
 // Exactly the pixels that moving to the first record's pixel and drawing a
 // line-to to each following one would give, with the pen lifted over a
 // record that has no pixel and a record on the pixel before skipped. Each
