@@ -139,6 +139,28 @@ TPaths MixedLengths(int points) {
   return paths;
 }
 
+// Thousands of paths, most of a few points, some of hundreds and some
+// empty, end to end: more paths than the shares' sample, so the shares are
+// cut where the sample guesses, not where the points are even.
+TPaths Uneven(int points) {
+  std::mt19937 random(23);
+  std::uniform_int_distribution<int> few(0, 3);
+  std::uniform_int_distribution<int> many(50, 500);
+  std::uniform_real_distribution<double> step(-0.01, 0.01);
+  TPaths paths;
+  double north = 0.5;
+  double east = 0.5;
+  for (int i = 0; i < points;) {
+    paths.emplace_back();
+    for (int n = random() % 10 == 0 ? many(random) : few(random); n > 0 && i < points; --n, ++i) {
+      north = std::clamp(north + step(random), -0.05, 1.05);
+      east = std::clamp(east + step(random), -0.05, 1.05);
+      paths.back().Points.push_back(At(north, east));
+    }
+  }
+  return paths;
+}
+
 // Few short paths of every length, each somewhere else, so that a segment
 // left out or drawn where none is shows: each path's segments are the only
 // ones near them. Their points lie end to end in memory or not, as they
@@ -240,6 +262,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CourseRasterCase{"zoomed in", [] { return Walk(250000, true, 0.01); }, Zoomed},
                       CourseRasterCase{"a few points", [] { return Walk(40, true, 0.2); }, Fitted},
                       CourseRasterCase{"paths of every length", [] { return MixedLengths(250000); }, Fitted},
+                      CourseRasterCase{"many paths of uneven lengths", [] { return Uneven(250000); }, Fitted},
                       CourseRasterCase{"few scattered paths of every length", [] { return Scattered(2500); }, Fitted},
                       CourseRasterCase{"zoomed far, ends beyond 32 bits", [] { return Spokes(40); }, ZoomedFar}),
     RowName<CourseRasterCase>);

@@ -21,10 +21,8 @@ namespace {
 
 // Below this many points a second thread costs more than it saves.
 constexpr std::int64_t kPointsPerThread = std::int64_t{1} << 14;
-// The paths' sizes are summed in this many chunks, each of this many paths
-// at least on a thread.
-constexpr std::size_t kSizeChunks = 256;
-constexpr std::int64_t kPathsPerSummer = std::int64_t{1} << 14;
+// Beyond this many paths the shares are cut by a sample of this many.
+constexpr std::size_t kSampledPaths = 4096;
 // Points projected at a time.
 constexpr int kBlock = 1024;
 // Paths (or their parts in a share) of fewer points are copied side by side
@@ -333,36 +331,54 @@ class TShareDrawer {
   TDrawnSteps* steps_;
 };
 
-// The shares of the paths' points, one for every kPointsPerThread points
-// and at most one for every core. The paths' sizes are summed in chunks on
-// every core: a map of half a million short paths has 16 MB of path
-// records, too many to read twice on one thread before the shares start.
-std::vector<TShare> Shares(const TPaths& paths, std::uint64_t& total) {
-  const std::size_t chunks = std::min(paths.size(), kSizeChunks);
-  auto chunkBegin = [&](std::size_t c) { return paths.size() * c / chunks; };
-  std::vector<std::uint64_t> sums(chunks);
-  const int summers = SharesOf(static_cast<std::int64_t>(paths.size()), kPathsPerSummer);
-  RunShares(summers, [&](int s) {
-    const auto end = static_cast<std::size_t>(ShareBegin(static_cast<std::int64_t>(chunks), summers, s + 1));
-    for (auto c = static_cast<std::size_t>(ShareBegin(static_cast<std::int64_t>(chunks), summers, s)); c < end; ++c) {
-      std::uint64_t sum = 0;
-      for (std::size_t p = chunkBegin(c); p < chunkBegin(c + 1); ++p) sum += paths[p].Points.size();
-      sums[c] = sum;
-    }
-  });
+// The shares of a map of many paths, cut at path starts where a sample of
+// the paths' sizes puts their points in even parts: reading every record to
+// cut exactly (16 MB for half a million short paths) took a tenth of the
+// paint, and an uneven sample only makes one share a little later. The
+// total is the sample's estimate, used only for the number of shares and
+// whether steps are remembered.
+std::vector<TShare> SampledShares(const TPaths& paths, std::uint64_t& total) {
+  const std::size_t n = paths.size();
+  auto firstOf = [&](std::size_t k) { return n * k / kSampledPaths; };
+  // Sample k stands for paths [firstOf(k), firstOf(k + 1)), all taken to be
+  // the size of the first.
+  std::vector<std::uint64_t> estimate(kSampledPaths);
   total = 0;
-  for (const std::uint64_t sum : sums) total += sum;
+  for (std::size_t k = 0; k < kSampledPaths; ++k) {
+    estimate[k] = paths[firstOf(k)].Points.size() * (firstOf(k + 1) - firstOf(k));
+    total += estimate[k];
+  }
   const auto count = static_cast<std::size_t>(SharesOf(static_cast<std::int64_t>(total), kPointsPerThread));
   std::vector<TShare> shares(count);
-  // Share t starts in the first path that reaches past its first point:
-  // found in the chunk that does.
-  std::size_t c = 0;
-  std::uint64_t before = 0;  // points of the chunks before c
+  std::size_t k = 0;
+  std::uint64_t before = 0;  // estimated points of the samples before k
   for (std::size_t t = 1; t < count; ++t) {
     const std::uint64_t start = total * t / count;
-    while (before + sums[c] <= start) before += sums[c++];
-    std::uint64_t at = before;
-    std::size_t p = chunkBegin(c);
+    while (before + estimate[k] <= start) before += estimate[k++];
+    // Within sample k, as many of its paths as the points before start fill.
+    const std::uint64_t size = paths[firstOf(k)].Points.size();
+    const std::size_t p = firstOf(k) + static_cast<std::size_t>((start - before) / std::max<std::uint64_t>(size, 1));
+    shares[t - 1].end = TPlace{std::max(p, shares[t - 1].begin.path), 0};
+    shares[t].begin = shares[t - 1].end;
+  }
+  shares.back().end = TPlace{n, 0};
+  return shares;
+}
+
+// The shares of the paths' points, one for every kPointsPerThread points
+// and at most one for every core; a map of many paths is cut by a sample
+// (SampledShares). Otherwise share t starts in the first path that reaches
+// past its first point: a few long paths are cut inside.
+std::vector<TShare> Shares(const TPaths& paths, std::uint64_t& total) {
+  if (paths.size() > kSampledPaths) return SampledShares(paths, total);
+  total = 0;
+  for (const TPathRec& path : paths) total += path.Points.size();
+  const auto count = static_cast<std::size_t>(SharesOf(static_cast<std::int64_t>(total), kPointsPerThread));
+  std::vector<TShare> shares(count);
+  std::size_t p = 0;
+  std::uint64_t at = 0;  // points of the paths before p
+  for (std::size_t t = 1; t < count; ++t) {
+    const std::uint64_t start = total * t / count;
     while (at + paths[p].Points.size() <= start) at += paths[p++].Points.size();
     shares[t - 1].end = TPlace{p, static_cast<std::size_t>(start - at)};
     shares[t].begin = shares[t - 1].end;
