@@ -139,6 +139,7 @@ struct TShareCount {
   bool endsInside = false;
   TCountList perPath;  // the paths opened from the first marker on
   std::uint64_t points = 0;  // in perPath
+  std::uint64_t largest = 0;  // of perPath
 };
 
 // Adds a path to the counts, their room checked as it grows (a path takes
@@ -185,6 +186,7 @@ class TShareCounter {
     if (state_ == TState::Inside) {
       share_.perPath.back() = current_;
       share_.points += current_;
+      share_.largest = std::max(share_.largest, current_);
     }
     share_.endsInside = state_ == TState::Inside;
     share_.nul = end != shareEnd;
@@ -212,6 +214,7 @@ class TShareCounter {
     if (state_ == TState::Inside) {
       share_.perPath.back() = current_;
       share_.points += current_;
+      share_.largest = std::max(share_.largest, current_);
     } else if (state_ == TState::BeforeMarker) {
       share_.first = TMarker::Close;
     }
@@ -269,6 +272,7 @@ std::size_t LineStartFrom(std::string_view text, std::size_t offset) {
 struct TCounts {
   TCountList perPath;
   std::uint64_t points = 0;
+  std::uint64_t largest = 0;  // points of the largest path
   std::size_t textSize = 0;  // up to the first NUL
   std::vector<TResume> starts;
 };
@@ -305,7 +309,10 @@ TCounts Count(std::string_view text, int shares) {
     // A "<path>" inside a path is an ordinary line: what it seemed to open
     // runs on in the path under way.
     if (inside && part.first == TMarker::Open) counts.perPath.back() += *opened++;
+    // The path under way has grown by the share's first lines.
+    if (!counts.perPath.empty()) counts.largest = std::max(counts.largest, counts.perPath.back());
     counts.perPath.insert(counts.perPath.end(), opened, part.perPath.end());
+    counts.largest = std::max(counts.largest, part.largest);
     if (part.first != TMarker::None) inside = part.endsInside;
     if (part.nul) {
       counts.textSize = part.end;
@@ -510,8 +517,11 @@ void ParseCourseMap(std::string_view text, TPaths& paths, int shares) {
     // Paths too large for the slabs and below a huge page are given their
     // room here, on this thread: made on the helpers, such blocks took about
     // twice as long, most of it page faults in the helpers' own malloc
-    // arenas. Slab blocks are carved by the share that fills them.
-    for (std::size_t i = 0; i < pathTotal; ++i) {
+    // arenas. Slab blocks are carved by the share that fills them; a map
+    // with no larger path (half a million two-point paths) is not looked
+    // through for one.
+    const bool anyLarger = counts.largest * sizeof(TPathPt) > kLargestSlabBlock;
+    for (std::size_t i = 0; anyLarger && i < pathTotal; ++i) {
       const std::uint64_t bytes = counts.perPath[i] * sizeof(TPathPt);
       if (bytes > kLargestSlabBlock && bytes < kHugePageBytes) {
         GiveRoom(added[i], counts.perPath[i]);
