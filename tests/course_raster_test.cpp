@@ -119,18 +119,16 @@ TPaths PairsEverywhere(int pairs) {
   return paths;
 }
 
-// Paths of every length up to a few blocks' worth, end to end: some copied
-// side by side for the projection, some projected where they lie.
-TPaths MixedLengths(int points) {
-  std::mt19937 random(11);
-  std::uniform_int_distribution<int> length(1, 140);
+// A walk of short steps, end to end in paths whose sizes lengthOf draws.
+TPaths WalkInPaths(int points, unsigned seed, const std::function<int(std::mt19937&)>& lengthOf) {
+  std::mt19937 random(seed);
   std::uniform_real_distribution<double> step(-0.01, 0.01);
   TPaths paths;
   double north = 0.5;
   double east = 0.5;
   for (int i = 0; i < points;) {
     paths.emplace_back();
-    for (int n = length(random); n > 0 && i < points; --n, ++i) {
+    for (int n = lengthOf(random); n > 0 && i < points; --n, ++i) {
       north = std::clamp(north + step(random), -0.05, 1.05);
       east = std::clamp(east + step(random), -0.05, 1.05);
       paths.back().Points.push_back(At(north, east));
@@ -139,26 +137,20 @@ TPaths MixedLengths(int points) {
   return paths;
 }
 
+// Paths of every length up to a few blocks' worth: some copied side by side
+// for the projection, some projected where they lie.
+TPaths MixedLengths(int points) {
+  return WalkInPaths(points, 11, [](std::mt19937& random) { return std::uniform_int_distribution<int>(1, 140)(random); });
+}
+
 // Thousands of paths, most of a few points, some of hundreds and some
-// empty, end to end: more paths than the shares' sample, so the shares are
-// cut where the sample guesses, not where the points are even.
+// empty: more paths than the shares' sample, so the shares are cut where
+// the sample guesses, not where the points are even.
 TPaths Uneven(int points) {
-  std::mt19937 random(23);
-  std::uniform_int_distribution<int> few(0, 3);
-  std::uniform_int_distribution<int> many(50, 500);
-  std::uniform_real_distribution<double> step(-0.01, 0.01);
-  TPaths paths;
-  double north = 0.5;
-  double east = 0.5;
-  for (int i = 0; i < points;) {
-    paths.emplace_back();
-    for (int n = random() % 10 == 0 ? many(random) : few(random); n > 0 && i < points; --n, ++i) {
-      north = std::clamp(north + step(random), -0.05, 1.05);
-      east = std::clamp(east + step(random), -0.05, 1.05);
-      paths.back().Points.push_back(At(north, east));
-    }
-  }
-  return paths;
+  return WalkInPaths(points, 23, [](std::mt19937& random) {
+    return random() % 10 == 0 ? std::uniform_int_distribution<int>(50, 500)(random)
+                              : std::uniform_int_distribution<int>(0, 3)(random);
+  });
 }
 
 // Few short paths of every length, each somewhere else, so that a segment
