@@ -57,9 +57,9 @@ void ResetSlot(TLapDtRec& slot, const std::string& path, std::int64_t records) {
 }
 
 // Below this many records a share of a load is not worth a thread. A
-// 100k-record run is six shares: a kept worker wakes in some tens of
-// microseconds, and one core alone took half as long again as reading the
-// file.
+// 100k-record run takes up to six shares: a kept worker wakes in some tens
+// of microseconds, and one core alone took half as long again as reading
+// the file.
 constexpr std::int64_t kLeastShare = std::int64_t{1} << 14;
 
 // Records first..last-1 of the file into the store, and their bounds into
