@@ -105,6 +105,11 @@ void TRunStore::assign(const TRunDtRec* first, const TRunDtRec* last) {
   fresh.Swap(*this);
 }
 
+namespace {
+// Stores up to this size are written through the caches (see Scatter).
+constexpr std::size_t kCachedStoreBytes = std::size_t{4} << 20;
+}  // namespace
+
 void TRunStore::Scatter(std::size_t first, const TRunDtRec* records, std::size_t count) {
   std::uint8_t* rest = rest_ + first * kRest;
   std::uint8_t* lat = lat_ + first * kSlot;
@@ -118,19 +123,29 @@ void TRunStore::Scatter(std::size_t first, const TRunDtRec* records, std::size_t
     }
     return;
   }
+  auto scatter = [&](auto put) {
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::uint8_t* record = records[i].Bytes;
+      std::uint8_t* r = rest + i * kRest;
+      for (std::size_t k = 0; k < kHead; k += 16) put(r + k, record + k);
+      put(lat + i * kSlot, record + TRunDtRec::kLatOffset);
+      put(lon + i * kSlot, record + TRunDtRec::kLonOffset);
+      for (std::size_t k = kHead; k < kRest; k += 16) put(r + k, record + k + 2 * kSlot);
+    }
+  };
+  // A store that fits the caches many times over is written through them:
+  // its lines are likely there already, and the first paint reads them.
+  if (size_ * TRunDtRec::kSize <= kCachedStoreBytes) {
+    scatter([](std::uint8_t* to, const std::uint8_t* from) {
+      _mm_store_si128(reinterpret_cast<__m128i*>(to), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+    });
+    return;
+  }
   // Streaming stores: a load writes each byte once and reads none of it
   // back soon, so the lines need not be fetched before they are written.
-  auto put = [](std::uint8_t* to, const std::uint8_t* from) {
+  scatter([](std::uint8_t* to, const std::uint8_t* from) {
     _mm_stream_si128(reinterpret_cast<__m128i*>(to), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
-  };
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::uint8_t* record = records[i].Bytes;
-    std::uint8_t* r = rest + i * kRest;
-    for (std::size_t k = 0; k < kHead; k += 16) put(r + k, record + k);
-    put(lat + i * kSlot, record + TRunDtRec::kLatOffset);
-    put(lon + i * kSlot, record + TRunDtRec::kLonOffset);
-    for (std::size_t k = kHead; k < kRest; k += 16) put(r + k, record + k + 2 * kSlot);
-  }
+  });
   // Streamed stores are ordered before whatever comes next, on any thread.
   _mm_sfence();
 }
