@@ -8,12 +8,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "common/shares.h"
+#include "table_row.h"
 #include "test_files.h"
 
 namespace velmora {
@@ -34,7 +36,7 @@ TEST(Shares, EveryShareOfEveryCallRunsOnce) {
   // Counts going up and down: kept threads without a share in one call
   // must take the right one in the next.
   for (int round = 0; round < 300; ++round) {
-    const int shares = 1 + (round * 5) % 8;
+    const int shares = 1 + (round * 5) % static_cast<int>(kMaxShares);
     ASSERT_EQ(RunCounted(shares), Ones(shares)) << "round " << round;
   }
 }
@@ -73,11 +75,45 @@ TEST(Shares, TheFirstFailingShareIsRaisedAndTheRunnerStillWorks) {
   EXPECT_EQ(RunCounted(4), Ones(4));
 }
 
+// Workers woken ahead of a call, for as many shares, more or fewer, or
+// none after all: what the calls run is the same.
+struct WakeCase {
+  const char* name;
+  int wake;   // shares woken for
+  int run;    // shares of the call after it; 0 for none
+  bool idle;  // the wake left to end, and the workers to sleep, first
+};
+void PrintTo(const WakeCase& c, std::ostream* os) { *os << c.name; }
+
+class SharesWake : public ::testing::TestWithParam<WakeCase> {};
+
+TEST_P(SharesWake, ChangesNothingTheCallsRun) {
+  const WakeCase& c = GetParam();
+  for (int round = 0; round < 100; ++round) {
+    WakeShares(c.wake);
+    if (c.idle) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (c.run > 0) {
+      ASSERT_EQ(RunCounted(c.run), Ones(c.run)) << "round " << round;
+    }
+  }
+  EXPECT_EQ(RunCounted(static_cast<int>(kMaxShares)), Ones(static_cast<int>(kMaxShares)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, SharesWake,
+    ::testing::Values(WakeCase{"AsMany", 6, 6, false}, WakeCase{"FewerAfter", 8, 3, false},
+                      WakeCase{"MoreAfter", 2, 7, false}, WakeCase{"AllOfThem", static_cast<int>(kMaxShares),
+                                                                    static_cast<int>(kMaxShares), false},
+                      WakeCase{"NoCallAfter", 5, 0, false}, WakeCase{"AfterSleeping", 4, 4, true},
+                      WakeCase{"OneShareWakesNobody", 1, 2, false}),
+    testing::RowName<WakeCase>);
+
 TEST(Shares, AForkedChildRunsItsOwnShares) {
   // The parent's kept threads do not exist in the child.
   ASSERT_EQ(RunCounted(2), Ones(2));
   const std::string out = testing::RunInChild([] {
     alarm(20);
+    WakeShares(3);
     return RunCounted(3) == Ones(3) ? std::string("ran") : std::string("miscounted");
   });
   EXPECT_EQ(out, "ran");

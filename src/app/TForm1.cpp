@@ -31,6 +31,7 @@
 #include "view/map_paint.h"
 #include "view/projection.h"
 #include "view/scale_bar.h"
+#include "view/track_raster.h"
 
 using namespace velmora;
 
@@ -442,6 +443,10 @@ void TForm1::LoadSharedCourseMap(const QString& name, TCourseFormat format) {
 // The view extent is brought up to date here, at every paint, not where a
 // track loads or moves; one projection of it then serves every layer.
 void TForm1::PaintBox1Paint() {
+  // The tracks' threads wake while the grid goes down.
+  const std::int64_t longest = std::max(Unit1::BaseLoaded ? Unit1::BaseTrack.Count : 0,
+                                        Unit1::TargetLoaded ? Unit1::TargetTrack.Count : 0);
+  WakeTrackShares(longest);
   UpdateExtent(Unit1::ViewExtent, Unit1::BaseTrack, Unit1::BaseLoaded, Unit1::TargetTrack, Unit1::TargetLoaded);
   const int width = PaintBox1->width();
   const int height = PaintBox1->height();

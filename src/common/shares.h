@@ -13,10 +13,12 @@
 
 namespace velmora {
 
+// The most shares a call is cut into, whatever the cores.
+inline constexpr unsigned kMaxShares = 8;
+
 // How many shares count records make when no share may be smaller than
 // leastShare: at most one a core, and one below two such shares.
 inline int SharesOf(std::int64_t count, std::int64_t leastShare) {
-  constexpr unsigned kMaxShares = 8;
   // Asked once: the library reads it from the system's files each time,
   // some microseconds a call, and every paint asks again.
   static const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, kMaxShares);
@@ -29,6 +31,12 @@ inline std::int64_t ShareBegin(std::int64_t count, int shares, int s) {
   return static_cast<std::int64_t>(static_cast<__int128>(count) * s / shares);
 }
 
+// Wakes the kept workers a call for this many shares would use, without
+// waiting for them: a caller that will ask for shares after some work of
+// its own finds them awake. Waking a sleeping thread costs some tens of
+// microseconds each time here, as much as a share of a repaint.
+void WakeShares(int shares);
+
 namespace detail {
 
 // Runs call(context, s) for s = 1 .. shares - 1 on the kept worker threads
@@ -36,7 +44,8 @@ namespace detail {
 // having run nothing, when the workers are busy with another caller (or a
 // share of one), cannot be had, or belong to the process this one was
 // forked from. Starting a thread costs about a tenth of a millisecond, as
-// much as a repaint's worth of work on a short run; a kept one is woken.
+// much as a repaint's worth of work on a short run; a kept one is woken, or
+// finds the call while it still looks for one after its last.
 bool RunOnWorkers(int shares, void (*call)(void*, int), void* context);
 
 }  // namespace detail

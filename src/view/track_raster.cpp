@@ -60,6 +60,8 @@ void DrawSegments(const TRaster& raster, const TProjection& projection, const st
 
 }  // namespace
 
+void WakeTrackShares(std::int64_t count) { WakeShares(SharesOf(count - 1, kTrackRecordsPerThread)); }
+
 void RasterTrackLine(const TRaster& raster, const TProjection& projection, const TRunStore& records,
                      std::int64_t count, TColor color) {
   const std::uint8_t* lat = records.LatColumn();
