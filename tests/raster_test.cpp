@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
+#include <mutex>
 #include <random>
 #include <set>
 #include <ostream>
@@ -247,6 +250,61 @@ TEST(FrameRect, BordersJustInsideAndClipsToTheRaster) {
   }
   FrameRect(s.raster, 5, 5, 5, 9, 0xFFFFFF);  // empty: nothing changes
   EXPECT_TRUE(s.Inked(5, 6));
+}
+
+// Bands of rows, however many the size makes: each row once, in bands that
+// follow each other.
+struct BandCase {
+  const char* name;
+  int height;
+  std::size_t rowBytes;
+};
+void PrintTo(const BandCase& c, std::ostream* os) { *os << c.name; }
+
+class RowBandsTest : public ::testing::TestWithParam<BandCase> {};
+
+TEST_P(RowBandsTest, CoverEveryRowOnce) {
+  const BandCase& c = GetParam();
+  std::vector<std::atomic<int>> visits(static_cast<std::size_t>(std::max(c.height, 0)));
+  std::mutex lock;
+  std::vector<std::pair<int, int>> bands;
+  ForRowBands(c.height, c.rowBytes, [&](int first, int last) {
+    for (int y = first; y < last; ++y) visits[static_cast<std::size_t>(y)].fetch_add(1);
+    std::lock_guard guard(lock);
+    bands.emplace_back(first, last);
+  });
+  for (int y = 0; y < c.height; ++y) ASSERT_EQ(visits[static_cast<std::size_t>(y)].load(), 1) << "row " << y;
+  std::sort(bands.begin(), bands.end());
+  for (std::size_t b = 1; b < bands.size(); ++b) EXPECT_EQ(bands[b].first, bands[b - 1].second);
+  if (c.height > 0) {
+    ASSERT_FALSE(bands.empty());
+    EXPECT_EQ(bands.front().first, 0);
+    EXPECT_EQ(bands.back().second, c.height);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, RowBandsTest,
+                         ::testing::Values(BandCase{"NoRows", 0, 3416}, BandCase{"OneRow", 1, 3416},
+                                           BandCase{"DesignedSurface", 562, 3416},
+                                           BandCase{"ManyNarrowRows", 100000, 4},
+                                           BandCase{"RowsWiderThanABand", 7, std::size_t{1} << 20},
+                                           BandCase{"RowsOfNoBytes", 5, 0}));
+
+// Each row's pixels and no more: the gaps a wider stride leaves, on either
+// side, stay as they were.
+TEST(CopyRaster, CopiesEachRowsPixelsAndLeavesTheGaps) {
+  constexpr int kWidth = 854;
+  constexpr int kHeight = 562;
+  std::vector<std::uint32_t> from(static_cast<std::size_t>(kWidth + 5) * kHeight);
+  for (std::size_t i = 0; i < from.size(); ++i) from[i] = static_cast<std::uint32_t>(i * 2654435761u);
+  std::vector<std::uint32_t> to(static_cast<std::size_t>(kWidth + 2) * kHeight, kPaper);
+  CopyRaster(TRaster{to.data(), kWidth, kHeight, kWidth + 2}, TRaster{from.data(), kWidth, kHeight, kWidth + 5});
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth + 2; ++x) {
+      const std::uint32_t want = x < kWidth ? from[static_cast<std::size_t>(y) * (kWidth + 5) + x] : kPaper;
+      ASSERT_EQ(to[static_cast<std::size_t>(y) * (kWidth + 2) + x], want) << x << "," << y;
+    }
+  }
 }
 
 }  // namespace

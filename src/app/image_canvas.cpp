@@ -15,14 +15,18 @@ constexpr std::size_t kPolylineChunk = 1 << 16;
 
 QColor ToQColor(TColor color) { return QColor::fromRgb(static_cast<QRgb>(color)); }
 
-TImageCanvas::TImageCanvas(QImage& image, const QFont& font) : image_(image), font_(font) {
-  // bits() detaches the image now, so the pixels stay where the raster
-  // points while the painter, if any, draws into the same memory.
-  raster_.Bits = reinterpret_cast<std::uint32_t*>(image_.bits());
-  raster_.Width = image_.width();
-  raster_.Height = image_.height();
-  raster_.Stride = image_.bytesPerLine() / 4;
+TRaster RasterOf(QImage& image) {
+  TRaster raster;
+  raster.Bits = reinterpret_cast<std::uint32_t*>(image.bits());
+  raster.Width = image.width();
+  raster.Height = image.height();
+  raster.Stride = image.bytesPerLine() / 4;
+  return raster;
 }
+
+// RasterOf detaches the image now, so the pixels stay where the raster
+// points while the painter, if any, draws into the same memory.
+TImageCanvas::TImageCanvas(QImage& image, const QFont& font) : image_(image), font_(font), raster_(RasterOf(image)) {}
 
 TImageCanvas::~TImageCanvas() { Flush(); }
 

@@ -15,6 +15,9 @@
 #include "view/canvas.h"
 #include "view/raster.h"
 
+// The pixels of a 32-bit RGB image, detached first so they are its own.
+velmora::TRaster RasterOf(QImage& image);
+
 class TImageCanvas : public velmora::TCanvas {
  public:
   // The image must be 32-bit RGB; it is drawn on until the canvas goes.

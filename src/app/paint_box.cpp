@@ -1,7 +1,6 @@
 #include "app/paint_box.h"
 
 #include <QPainter>
-#include <cstring>
 #include <exception>
 
 #include "app/image_canvas.h"
@@ -55,7 +54,7 @@ void TPaintBox::paintEvent(QPaintEvent*) {
 
 bool TPaintBox::RestoreLayers(const velmora::TLayerKey& key) {
   if (!layersKey_ || !(*layersKey_ == key) || layers_.size() != surface_.size()) return false;
-  std::memcpy(surface_.bits(), layers_.constBits(), static_cast<std::size_t>(surface_.sizeInBytes()));
+  velmora::CopyRaster(RasterOf(surface_), RasterOf(layers_));
   blank_ = false;
   return true;
 }
@@ -64,7 +63,7 @@ void TPaintBox::KeepLayers(const velmora::TLayerKey& key) {
   if (canvas_) canvas_->Flush();
   WhitenIfBlank();
   if (layers_.size() != surface_.size()) layers_ = QImage(surface_.size(), QImage::Format_RGB32);
-  std::memcpy(layers_.bits(), surface_.constBits(), static_cast<std::size_t>(surface_.sizeInBytes()));
+  velmora::CopyRaster(RasterOf(layers_), RasterOf(surface_));
   layersKey_ = key;
 }
 

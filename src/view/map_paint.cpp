@@ -77,12 +77,15 @@ bool FillGrid(const TRaster& raster, const TGridArea& grid) {
     if (inside(x)) crossed[static_cast<std::size_t>(x)] = line;
   }
   if (inside(right - 1)) crossed[static_cast<std::size_t>(right - 1)] = line;
-  for (int y = 0; y < raster.Height; ++y) {
-    const bool inArea = y >= grid.offY && y < bottom;
-    const bool isAcross = inArea && ((y - grid.offY) % kGridCell == 0 || y == bottom - 1);
-    const std::vector<std::uint32_t>& row = !inArea ? paper : isAcross ? across : crossed;
-    std::memcpy(raster.Bits + static_cast<std::ptrdiff_t>(y) * raster.Stride, row.data(), width * sizeof(std::uint32_t));
-  }
+  ForRowBands(raster.Height, width * sizeof(std::uint32_t), [&](int first, int last) {
+    for (int y = first; y < last; ++y) {
+      const bool inArea = y >= grid.offY && y < bottom;
+      const bool isAcross = inArea && ((y - grid.offY) % kGridCell == 0 || y == bottom - 1);
+      const std::vector<std::uint32_t>& row = !inArea ? paper : isAcross ? across : crossed;
+      std::memcpy(raster.Bits + static_cast<std::ptrdiff_t>(y) * raster.Stride, row.data(),
+                  width * sizeof(std::uint32_t));
+    }
+  });
   return true;
 }
 

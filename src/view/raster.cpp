@@ -3,7 +3,9 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <cstring>
 
+#include "common/shares.h"
 #include "view/vector_unit.h"
 
 namespace velmora {
@@ -144,6 +146,30 @@ bool ClipToBox(TPixel a, TPixel b, long double left, long double top, long doubl
   clippedA = TPointF{a.X + enter * dx, a.Y + enter * dy};
   clippedB = TPointF{a.X + leave * dx, a.Y + leave * dy};
   return true;
+}
+
+namespace {
+// Bytes of rows below which another band costs more to wake than it saves.
+constexpr std::int64_t kLeastBandBytes = std::int64_t{128} << 10;
+}  // namespace
+
+void ForRowBands(int height, std::size_t rowBytes, const std::function<void(int, int)>& rows) {
+  if (height <= 0) return;
+  const auto bytes = static_cast<std::int64_t>(std::max<std::size_t>(rowBytes, 1));
+  const std::int64_t bandRows = std::max<std::int64_t>(1, kLeastBandBytes / bytes);
+  const int bands = SharesOf(height, bandRows);
+  RunShares(bands, [&](int b) {
+    rows(static_cast<int>(ShareBegin(height, bands, b)), static_cast<int>(ShareBegin(height, bands, b + 1)));
+  });
+}
+
+void CopyRaster(const TRaster& to, const TRaster& from) {
+  const std::size_t rowBytes = static_cast<std::size_t>(std::max(from.Width, 0)) * sizeof(std::uint32_t);
+  ForRowBands(from.Height, rowBytes, [&](int first, int last) {
+    for (int y = first; y < last; ++y) {
+      std::memcpy(to.Bits + y * to.Stride, from.Bits + y * from.Stride, rowBytes);
+    }
+  });
 }
 
 void FrameRect(const TRaster& raster, int x1, int y1, int x2, int y2, TColor color) {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "view/canvas.h"
 #include "view/projection.h"
@@ -88,6 +89,15 @@ struct TPointF {
 // For pens drawn by others, whose coordinates must stay small.
 bool ClipToBox(TPixel a, TPixel b, long double left, long double top, long double right, long double bottom,
                TPointF& clippedA, TPointF& clippedB);
+
+// Calls rows(first, last) for consecutive bands of the rows [0, height) of
+// a raster rowBytes wide, side by side on the kept workers: one core writes
+// a whole surface at well below what the memory takes, and a first paint
+// writes it twice or more.
+void ForRowBands(int height, std::size_t rowBytes, const std::function<void(int first, int last)>& rows);
+
+// Every pixel of from into to, of the same size.
+void CopyRaster(const TRaster& to, const TRaster& from);
 
 // A one-pixel border just inside the rectangle, clipped to the raster.
 void FrameRect(const TRaster& raster, int x1, int y1, int x2, int y2, TColor color);
