@@ -14,7 +14,7 @@
 namespace velmora {
 
 // The most shares a call is cut into, whatever the cores.
-inline constexpr unsigned kMaxShares = 8;
+inline constexpr unsigned kMaxShares = 15;
 
 // How many shares count records make when no share may be smaller than
 // leastShare: at most one a core, and one below two such shares.
