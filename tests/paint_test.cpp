@@ -2,6 +2,7 @@
 // surface and onto a QImage, read back pixel by pixel.
 #include <QImage>
 #include <QPainter>
+#include <QScreen>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -98,6 +99,35 @@ TEST_F(PaintTest, CourseIsDrawnOnlyWithTheBase) {
   LoadBase(BoxRun(35.0L, 35.001L, 139.0L, 139.002L));
   image = SurfaceImage(*form);
   EXPECT_GT(CountOf(image, kCoursePx), 500);
+}
+
+// What the window itself holds once painted (its backing store, as the
+// screen gives it), where the surface is written straight into it, and
+// where only a part is exposed: the surface's picture at the box's place.
+TEST_F(PaintTest, TheWindowHoldsTheSurfacesPicture) {
+  LoadBase(BoxRun(35.0L, 35.001L, 139.0L, 139.002L));
+  SetCourse({TPathRec{2, {TPathPt{35.0L, 139.0L}, TPathPt{35.001L, 139.002L}}}});
+  LoadTarget(BoxRun(35.0005L, 35.0015L, 139.0005L, 139.0025L));
+  const QRect box(form->PaintBox1->mapTo(form.get(), QPoint(0, 0)), form->PaintBox1->size());
+  ASSERT_GT(box.top(), 0) << "the box must sit below the window's top for its place to count";
+  auto shown = [&] {
+    return form->screen()->grabWindow(form->winId()).toImage().copy(box).convertToFormat(QImage::Format_RGB32);
+  };
+  form->PaintBox1->repaint();
+  const QImage whole = SurfaceImage(*form);
+  EXPECT_GT(CountOf(whole, kRedPx), 0);
+  EXPECT_EQ(shown(), whole);
+
+  // A part repainted after the target moved: that part shows the new
+  // picture, and the rest of the window still the old one.
+  form->SpeedButtonE->click();
+  const QRect part(40, 30, 300, 200);
+  form->PaintBox1->repaint(part);
+  const QImage moved = SurfaceImage(*form);
+  ASSERT_NE(moved.copy(part), whole.copy(part));
+  QImage expected = whole;
+  QPainter(&expected).drawImage(part.topLeft(), moved.copy(part));
+  EXPECT_EQ(shown(), expected);
 }
 
 TEST_F(PaintTest, ResizingRefitsGridAndTracks) {

@@ -1,6 +1,10 @@
 #include "app/paint_box.h"
 
+#include <QPaintEngine>
 #include <QPainter>
+#include <QRegion>
+#include <QTransform>
+#include <cmath>
 #include <exception>
 
 #include "app/image_canvas.h"
@@ -49,7 +53,52 @@ void TPaintBox::paintEvent(QPaintEvent*) {
   }
   WhitenIfBlank();
   QPainter painter(this);
-  painter.drawImage(rect(), surface_);
+  if (!ShowInPlace(painter)) painter.drawImage(rect(), surface_);
+}
+
+// drawImage copies the surface into the window's image row by row on this
+// thread: a tenth of a millisecond for the designed surface, about what a
+// million-fix track takes to draw on all cores. Where the painter draws
+// straight into an image of the surface's pixel format, one image pixel to
+// the surface pixel, with nothing between (a plain translation, at most one
+// rectangle clipped to), the same bytes go to the same places here, in
+// bands of rows on the kept workers.
+bool TPaintBox::ShowInPlace(QPainter& painter) {
+  QPaintEngine* engine = painter.paintEngine();
+  if (!engine || engine->type() != QPaintEngine::Raster || painter.hasClipping()) return false;
+  QPaintDevice* device = engine->paintDevice();
+  if (!device || device->devType() != QInternal::Image) return false;
+  auto* window = static_cast<QImage*>(device);
+  // Only an image of its own is written in place: a shared one would be
+  // copied by the write, away from the painter.
+  if (!window->isDetached() || window->depth() != 32 || window->devicePixelRatio() != 1 ||
+      surface_.devicePixelRatio() != 1) {
+    return false;
+  }
+  const QImage::Format format = window->format();
+  if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied) return false;
+  const QTransform& at = painter.deviceTransform();
+  if (at.type() > QTransform::TxTranslate || at.dx() != std::floor(at.dx()) || at.dy() != std::floor(at.dy())) {
+    return false;
+  }
+  const QPoint offset(static_cast<int>(at.dx()), static_cast<int>(at.dy()));
+  QRect shown = QRect(offset, surface_.size()) & QRect(QPoint(0, 0), window->size());
+  const QRegion clip = engine->systemClip();
+  if (!clip.isEmpty()) {
+    if (clip.rectCount() != 1) return false;
+    shown &= clip.boundingRect();
+  }
+  if (shown.isEmpty()) return true;
+  // The engine itself writes these bytes; bits() could detach the image.
+  auto* windowBits = reinterpret_cast<std::uint32_t*>(const_cast<uchar*>(window->constBits()));
+  const velmora::TRaster to{windowBits + static_cast<std::ptrdiff_t>(shown.top()) * (window->bytesPerLine() / 4) +
+                                shown.left(),
+                            shown.width(), shown.height(), window->bytesPerLine() / 4};
+  const velmora::TRaster from = RasterOf(surface_);
+  velmora::CopyRaster(to, velmora::TRaster{from.Bits + static_cast<std::ptrdiff_t>(shown.top() - offset.y()) *
+                                                           from.Stride + (shown.left() - offset.x()),
+                                           shown.width(), shown.height(), from.Stride});
+  return true;
 }
 
 bool TPaintBox::RestoreLayers(const velmora::TLayerKey& key) {

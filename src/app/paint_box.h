@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPainter>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -44,6 +45,10 @@ class TPaintBox : public QWidget {
 
  private:
   void WhitenIfBlank();
+  // Shows the surface through the painter of a paint event, straight into
+  // the window's pixels where that gives what drawImage would; false, having
+  // done nothing, where it may not.
+  bool ShowInPlace(QPainter& painter);
 
   QImage surface_;
   QImage layers_;
