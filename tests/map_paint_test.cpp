@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/shares.h"
 #include "raster_canvas.h"
 #include "table_row.h"
 #include "test_files.h"
@@ -176,7 +177,8 @@ TEST_P(FillGridTest, GivesWhiteAndDrawGridsPixels) {
   DrawGrid(canvas, c.grid);
 
   const TRaster raster{filled.data(), c.width, c.height, stride};
-  ASSERT_EQ(FillGrid(raster, c.grid), c.filled);
+  // In as many bands as a paint may take.
+  ASSERT_EQ(FillGrid(raster, c.grid, static_cast<int>(kMaxShares)), c.filled);
   if (!c.filled) {
     EXPECT_TRUE(std::all_of(filled.begin(), filled.end(), [](std::uint32_t p) { return p == kStale; }));
     return;

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/shares.h"
+
 namespace velmora {
 namespace {
 
@@ -258,6 +260,7 @@ struct BandCase {
   const char* name;
   int height;
   std::size_t rowBytes;
+  int most;  // bands allowed
 };
 void PrintTo(const BandCase& c, std::ostream* os) { *os << c.name; }
 
@@ -268,12 +271,13 @@ TEST_P(RowBandsTest, CoverEveryRowOnce) {
   std::vector<std::atomic<int>> visits(static_cast<std::size_t>(std::max(c.height, 0)));
   std::mutex lock;
   std::vector<std::pair<int, int>> bands;
-  ForRowBands(c.height, c.rowBytes, [&](int first, int last) {
+  ForRowBands(c.height, c.rowBytes, c.most, [&](int first, int last) {
     for (int y = first; y < last; ++y) visits[static_cast<std::size_t>(y)].fetch_add(1);
     std::lock_guard guard(lock);
     bands.emplace_back(first, last);
   });
   for (int y = 0; y < c.height; ++y) ASSERT_EQ(visits[static_cast<std::size_t>(y)].load(), 1) << "row " << y;
+  EXPECT_LE(bands.size(), static_cast<std::size_t>(std::max(c.most, 1)));
   std::sort(bands.begin(), bands.end());
   for (std::size_t b = 1; b < bands.size(); ++b) EXPECT_EQ(bands[b].first, bands[b - 1].second);
   if (c.height > 0) {
@@ -284,11 +288,14 @@ TEST_P(RowBandsTest, CoverEveryRowOnce) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, RowBandsTest,
-                         ::testing::Values(BandCase{"NoRows", 0, 3416}, BandCase{"OneRow", 1, 3416},
-                                           BandCase{"DesignedSurface", 562, 3416},
-                                           BandCase{"ManyNarrowRows", 100000, 4},
-                                           BandCase{"RowsWiderThanABand", 7, std::size_t{1} << 20},
-                                           BandCase{"RowsOfNoBytes", 5, 0}));
+                         ::testing::Values(BandCase{"NoRows", 0, 3416, 15}, BandCase{"OneRow", 1, 3416, 15},
+                                           BandCase{"DesignedSurface", 562, 3416, 15},
+                                           BandCase{"DesignedSurfaceInThreeAtMost", 562, 3416, 3},
+                                           BandCase{"OneBandAllowed", 562, 3416, 1},
+                                           BandCase{"NoneAllowedIsOne", 562, 3416, 0},
+                                           BandCase{"ManyNarrowRows", 100000, 4, 15},
+                                           BandCase{"RowsWiderThanABand", 7, std::size_t{1} << 20, 15},
+                                           BandCase{"RowsOfNoBytes", 5, 0, 15}));
 
 // Each row's pixels and no more: the gaps a wider stride leaves, on either
 // side, stay as they were.
@@ -298,7 +305,8 @@ TEST(CopyRaster, CopiesEachRowsPixelsAndLeavesTheGaps) {
   std::vector<std::uint32_t> from(static_cast<std::size_t>(kWidth + 5) * kHeight);
   for (std::size_t i = 0; i < from.size(); ++i) from[i] = static_cast<std::uint32_t>(i * 2654435761u);
   std::vector<std::uint32_t> to(static_cast<std::size_t>(kWidth + 2) * kHeight, kPaper);
-  CopyRaster(TRaster{to.data(), kWidth, kHeight, kWidth + 2}, TRaster{from.data(), kWidth, kHeight, kWidth + 5});
+  CopyRaster(TRaster{to.data(), kWidth, kHeight, kWidth + 2}, TRaster{from.data(), kWidth, kHeight, kWidth + 5},
+             static_cast<int>(kMaxShares));
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth + 2; ++x) {
       const std::uint32_t want = x < kWidth ? from[static_cast<std::size_t>(y) * (kWidth + 5) + x] : kPaper;

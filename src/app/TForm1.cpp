@@ -443,10 +443,11 @@ void TForm1::LoadSharedCourseMap(const QString& name, TCourseFormat format) {
 // The view extent is brought up to date here, at every paint, not where a
 // track loads or moves; one projection of it then serves every layer.
 void TForm1::PaintBox1Paint() {
-  // The tracks' threads wake while the grid goes down.
+  // The tracks' threads wake while the grid goes down, and take their
+  // part of the grid and the copies too.
   const std::int64_t longest = std::max(Unit1::BaseLoaded ? Unit1::BaseTrack.Count : 0,
                                         Unit1::TargetLoaded ? Unit1::TargetTrack.Count : 0);
-  WakeTrackShares(longest);
+  PaintBox1->ShareCopies(WakeTrackShares(longest));
   UpdateExtent(Unit1::ViewExtent, Unit1::BaseTrack, Unit1::BaseLoaded, Unit1::TargetTrack, Unit1::TargetLoaded);
   const int width = PaintBox1->width();
   const int height = PaintBox1->height();

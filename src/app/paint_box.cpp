@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QRegion>
 #include <QTransform>
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -23,7 +24,7 @@ velmora::TCanvas* TPaintBox::Canvas() {
 }
 
 void TPaintBox::PaintGrid(const velmora::TGridArea& grid) {
-  if (canvas_ && blank_ && canvas_->Raster() && velmora::FillGrid(*canvas_->Raster(), grid)) {
+  if (canvas_ && blank_ && canvas_->Raster() && velmora::FillGrid(*canvas_->Raster(), grid, copyShares_)) {
     blank_ = false;
     return;
   }
@@ -39,6 +40,7 @@ void TPaintBox::paintEvent(QPaintEvent*) {
   if (surface_.size() != size()) surface_ = QImage(size(), QImage::Format_RGB32);
   if (surface_.isNull()) return;
   blank_ = true;
+  copyShares_ = 1;
   if (OnPaint) {
     TImageCanvas canvas(surface_, font());
     canvas_ = &canvas;
@@ -95,15 +97,17 @@ bool TPaintBox::ShowInPlace(QPainter& painter) {
                                 shown.left(),
                             shown.width(), shown.height(), window->bytesPerLine() / 4};
   const velmora::TRaster from = RasterOf(surface_);
-  velmora::CopyRaster(to, velmora::TRaster{from.Bits + static_cast<std::ptrdiff_t>(shown.top() - offset.y()) *
-                                                           from.Stride + (shown.left() - offset.x()),
-                                           shown.width(), shown.height(), from.Stride});
+  velmora::CopyRaster(to,
+                      velmora::TRaster{from.Bits + static_cast<std::ptrdiff_t>(shown.top() - offset.y()) * from.Stride +
+                                           (shown.left() - offset.x()),
+                                       shown.width(), shown.height(), from.Stride},
+                      copyShares_);
   return true;
 }
 
 bool TPaintBox::RestoreLayers(const velmora::TLayerKey& key) {
   if (!layersKey_ || !(*layersKey_ == key) || layers_.size() != surface_.size()) return false;
-  velmora::CopyRaster(RasterOf(surface_), RasterOf(layers_));
+  velmora::CopyRaster(RasterOf(surface_), RasterOf(layers_), copyShares_);
   blank_ = false;
   return true;
 }
@@ -112,8 +116,10 @@ void TPaintBox::KeepLayers(const velmora::TLayerKey& key) {
   if (canvas_) canvas_->Flush();
   WhitenIfBlank();
   if (layers_.size() != surface_.size()) layers_ = QImage(surface_.size(), QImage::Format_RGB32);
-  velmora::CopyRaster(RasterOf(layers_), RasterOf(surface_));
+  velmora::CopyRaster(RasterOf(layers_), RasterOf(surface_), copyShares_);
   layersKey_ = key;
 }
 
 void TPaintBox::ForgetLayers() { layersKey_.reset(); }
+
+void TPaintBox::ShareCopies(int shares) { copyShares_ = std::max(shares, 1); }

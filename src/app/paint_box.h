@@ -39,6 +39,10 @@ class TPaintBox : public QWidget {
   void KeepLayers(const velmora::TLayerKey& key);
   // The next paint draws everything afresh.
   void ForgetLayers();
+  // During a paint: the surface's fills and copies may take this many
+  // threads, those the paint has woken for its tracks (one until then: a
+  // copy on threads woken for it alone costs more than one thread takes).
+  void ShareCopies(int shares);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -57,4 +61,5 @@ class TPaintBox : public QWidget {
   // During a paint: the surface still holds the last picture and is to be
   // white before anything is drawn on it.
   bool blank_ = false;
+  int copyShares_ = 1;
 };

@@ -59,7 +59,7 @@ void DrawGrid(TCanvas& canvas, const TGridArea& grid) {
   }
 }
 
-bool FillGrid(const TRaster& raster, const TGridArea& grid) {
+bool FillGrid(const TRaster& raster, const TGridArea& grid, int most) {
   if (grid.gw <= 0 || grid.gh <= 0 || raster.Width <= 0 || raster.Height <= 0) return false;
   const int right = grid.offX + grid.gw;
   const int bottom = grid.offY + grid.gh;
@@ -77,7 +77,7 @@ bool FillGrid(const TRaster& raster, const TGridArea& grid) {
     if (inside(x)) crossed[static_cast<std::size_t>(x)] = line;
   }
   if (inside(right - 1)) crossed[static_cast<std::size_t>(right - 1)] = line;
-  ForRowBands(raster.Height, width * sizeof(std::uint32_t), [&](int first, int last) {
+  ForRowBands(raster.Height, width * sizeof(std::uint32_t), most, [&](int first, int last) {
     for (int y = first; y < last; ++y) {
       const bool inArea = y >= grid.offY && y < bottom;
       const bool isAcross = inArea && ((y - grid.offY) % kGridCell == 0 || y == bottom - 1);

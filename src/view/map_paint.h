@@ -13,10 +13,11 @@ namespace velmora {
 void DrawGrid(TCanvas& canvas, const TGridArea& grid);
 
 // Every pixel of the raster, white with DrawGrid's pixels over it, in one
-// pass of whole rows; false, writing nothing, for a grid area without width
-// or height (DrawGrid's frame is then left out and its lines run outside
-// it), which is for DrawGrid on white.
-bool FillGrid(const TRaster& raster, const TGridArea& grid);
+// pass of whole rows (in at most `most` bands side by side); false, writing
+// nothing, for a grid area without width or height (DrawGrid's frame is
+// then left out and its lines run outside it), which is for DrawGrid on
+// white.
+bool FillGrid(const TRaster& raster, const TGridArea& grid, int most = 1);
 
 // Each path as a wide light-grey line; a path of fewer than two points
 // draws nothing.

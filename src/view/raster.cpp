@@ -153,19 +153,19 @@ namespace {
 constexpr std::int64_t kLeastBandBytes = std::int64_t{128} << 10;
 }  // namespace
 
-void ForRowBands(int height, std::size_t rowBytes, const std::function<void(int, int)>& rows) {
+void ForRowBands(int height, std::size_t rowBytes, int most, const std::function<void(int, int)>& rows) {
   if (height <= 0) return;
   const auto bytes = static_cast<std::int64_t>(std::max<std::size_t>(rowBytes, 1));
   const std::int64_t bandRows = std::max<std::int64_t>(1, kLeastBandBytes / bytes);
-  const int bands = SharesOf(height, bandRows);
+  const int bands = std::clamp(SharesOf(height, bandRows), 1, std::max(most, 1));
   RunShares(bands, [&](int b) {
     rows(static_cast<int>(ShareBegin(height, bands, b)), static_cast<int>(ShareBegin(height, bands, b + 1)));
   });
 }
 
-void CopyRaster(const TRaster& to, const TRaster& from) {
+void CopyRaster(const TRaster& to, const TRaster& from, int most) {
   const std::size_t rowBytes = static_cast<std::size_t>(std::max(from.Width, 0)) * sizeof(std::uint32_t);
-  ForRowBands(from.Height, rowBytes, [&](int first, int last) {
+  ForRowBands(from.Height, rowBytes, most, [&](int first, int last) {
     for (int y = first; y < last; ++y) {
       std::memcpy(to.Bits + y * to.Stride, from.Bits + y * from.Stride, rowBytes);
     }

@@ -91,13 +91,15 @@ bool ClipToBox(TPixel a, TPixel b, long double left, long double top, long doubl
                TPointF& clippedA, TPointF& clippedB);
 
 // Calls rows(first, last) for consecutive bands of the rows [0, height) of
-// a raster rowBytes wide, side by side on the kept workers: one core writes
-// a whole surface at well below what the memory takes, and a first paint
-// writes it twice or more.
-void ForRowBands(int height, std::size_t rowBytes, const std::function<void(int first, int last)>& rows);
+// a raster rowBytes wide, at most `most` of them, side by side on the kept
+// workers: one core writes a whole surface at well below what the memory
+// takes, and a first paint writes it twice or more. Waking sleeping workers
+// for it costs more than one thread takes, so callers allow only as many
+// bands as there are workers they have woken anyway.
+void ForRowBands(int height, std::size_t rowBytes, int most, const std::function<void(int first, int last)>& rows);
 
-// Every pixel of from into to, of the same size.
-void CopyRaster(const TRaster& to, const TRaster& from);
+// Every pixel of from into to, of the same size, in at most `most` bands.
+void CopyRaster(const TRaster& to, const TRaster& from, int most);
 
 // A one-pixel border just inside the rectangle, clipped to the raster.
 void FrameRect(const TRaster& raster, int x1, int y1, int x2, int y2, TColor color);

@@ -60,7 +60,11 @@ void DrawSegments(const TRaster& raster, const TProjection& projection, const st
 
 }  // namespace
 
-void WakeTrackShares(std::int64_t count) { WakeShares(SharesOf(count - 1, kTrackRecordsPerThread)); }
+int WakeTrackShares(std::int64_t count) {
+  const int shares = SharesOf(count - 1, kTrackRecordsPerThread);
+  WakeShares(shares);
+  return shares;
+}
 
 void RasterTrackLine(const TRaster& raster, const TProjection& projection, const TRunStore& records,
                      std::int64_t count, TColor color) {

@@ -24,7 +24,8 @@ void RasterTrackLine(const TRaster& raster, const TProjection& projection, const
                      std::int64_t count, TColor color);
 
 // Wakes the threads RasterTrackLine of a track of count records will draw
-// on, so that a paint finds them awake once its grid is down.
-void WakeTrackShares(std::int64_t count);
+// on, so that a paint finds them awake once its grid is down; returns how
+// many shares that track is drawn in.
+int WakeTrackShares(std::int64_t count);
 
 }  // namespace velmora
