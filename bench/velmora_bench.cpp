@@ -24,6 +24,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -528,7 +529,10 @@ void BM_RepaintAfterNudge(benchmark::State& state) {
 // window it triggers (posted behind the input, so let through as the event
 // loop would), against one frame at 60 Hz. Zoomed in `zoom` times first
 // about the base's first fix, so the surface shows a stretch of the track.
-void NudgeAndRepaint(benchmark::State& state, long double zoom) {
+// With a pause, each click comes that long after the one before (untimed),
+// as a user's do: the kept workers have gone to sleep by then.
+void NudgeAndRepaint(benchmark::State& state, long double zoom,
+                     std::chrono::milliseconds pause = std::chrono::milliseconds(0)) {
   const std::int64_t count = state.range(0);
   LoadedWindow window(count);
   TPaintBox* box = LoadedSurface(state, window);
@@ -547,6 +551,7 @@ void NudgeAndRepaint(benchmark::State& state, long double zoom) {
   testing::PaintCounter counter(box);
   double total = 0;
   for (auto _ : state) {
+    if (pause.count() > 0) std::this_thread::sleep_for(pause);
     const auto start = Clock::now();
     window.form->SpeedButtonEClick();
     QCoreApplication::processEvents();
@@ -562,6 +567,7 @@ void NudgeAndRepaint(benchmark::State& state, long double zoom) {
 
 void BM_NudgeAndRepaint(benchmark::State& state) { NudgeAndRepaint(state, 1); }
 void BM_NudgeAndRepaintZoomed(benchmark::State& state) { NudgeAndRepaint(state, 100); }
+void BM_NudgeAndRepaintAfterPause(benchmark::State& state) { NudgeAndRepaint(state, 1, std::chrono::milliseconds(20)); }
 
 // --- 5. Peak memory --------------------------------------------------------
 
@@ -669,6 +675,9 @@ BENCHMARK(BM_FirstPaint)->Apply(Smaller)->Arg(k8M)->UseManualTime()->Unit(benchm
 BENCHMARK(BM_RepaintAfterNudge)->Apply(Smaller)->Arg(k8M)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NudgeAndRepaint)->Apply(Smaller)->Arg(k8M)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NudgeAndRepaintZoomed)->Arg(k1M)->UseManualTime()->Unit(benchmark::kMillisecond);
+// 200 clicks, each after its pause: some seconds a size.
+BENCHMARK(BM_NudgeAndRepaintAfterPause)
+    ->Apply(Smaller)->Arg(k8M)->Iterations(200)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_History, Undo10, HistoryOp::Undo, 10)->Arg(k1M)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_History, Redo10, HistoryOp::Redo, 10)->Arg(k1M)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_History, Undo100, HistoryOp::Undo, 100)->Arg(k1M)->UseManualTime()->Unit(benchmark::kMillisecond);
