@@ -73,10 +73,7 @@ bool TPaintBox::ShowInPlace(QPainter& painter) {
   auto* window = static_cast<QImage*>(device);
   // Only an image of its own is written in place: a shared one would be
   // copied by the write, away from the painter.
-  if (!window->isDetached() || window->depth() != 32 || window->devicePixelRatio() != 1 ||
-      surface_.devicePixelRatio() != 1) {
-    return false;
-  }
+  if (!window->isDetached() || window->depth() != 32 || window->devicePixelRatio() != 1) return false;
   const QImage::Format format = window->format();
   if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32_Premultiplied) return false;
   const QTransform& at = painter.deviceTransform();
@@ -91,16 +88,15 @@ bool TPaintBox::ShowInPlace(QPainter& painter) {
     shown &= clip.boundingRect();
   }
   if (shown.isEmpty()) return true;
+  // The part of shown's size whose top left is at `at`.
+  auto part = [&](const velmora::TRaster& whole, QPoint at) {
+    return velmora::TRaster{whole.Bits + static_cast<std::ptrdiff_t>(at.y()) * whole.Stride + at.x(), shown.width(),
+                            shown.height(), whole.Stride};
+  };
   // The engine itself writes these bytes; bits() could detach the image.
-  auto* windowBits = reinterpret_cast<std::uint32_t*>(const_cast<uchar*>(window->constBits()));
-  const velmora::TRaster to{windowBits + static_cast<std::ptrdiff_t>(shown.top()) * (window->bytesPerLine() / 4) +
-                                shown.left(),
-                            shown.width(), shown.height(), window->bytesPerLine() / 4};
-  const velmora::TRaster from = RasterOf(surface_);
-  velmora::CopyRaster(to,
-                      velmora::TRaster{from.Bits + static_cast<std::ptrdiff_t>(shown.top() - offset.y()) * from.Stride +
-                                           (shown.left() - offset.x()),
-                                       shown.width(), shown.height(), from.Stride},
+  const velmora::TRaster windowPixels{reinterpret_cast<std::uint32_t*>(const_cast<uchar*>(window->constBits())),
+                                      window->width(), window->height(), window->bytesPerLine() / 4};
+  velmora::CopyRaster(part(windowPixels, shown.topLeft()), part(RasterOf(surface_), shown.topLeft() - offset),
                       copyShares_);
   return true;
 }

@@ -17,7 +17,7 @@ void DrawGrid(TCanvas& canvas, const TGridArea& grid);
 // nothing, for a grid area without width or height (DrawGrid's frame is
 // then left out and its lines run outside it), which is for DrawGrid on
 // white.
-bool FillGrid(const TRaster& raster, const TGridArea& grid, int most = 1);
+bool FillGrid(const TRaster& raster, const TGridArea& grid, int most);
 
 // Each path as a wide light-grey line; a path of fewer than two points
 // draws nothing.

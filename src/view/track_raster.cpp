@@ -58,10 +58,13 @@ void DrawSegments(const TRaster& raster, const TProjection& projection, const st
   }
 }
 
+// How many shares the segments of a track of count records are drawn in.
+int TrackShares(std::int64_t count) { return SharesOf(count - 1, kTrackRecordsPerThread); }
+
 }  // namespace
 
 int WakeTrackShares(std::int64_t count) {
-  const int shares = SharesOf(count - 1, kTrackRecordsPerThread);
+  const int shares = TrackShares(count);
   WakeShares(shares);
   return shares;
 }
@@ -74,7 +77,7 @@ void RasterTrackLine(const TRaster& raster, const TProjection& projection, const
   const std::uint32_t pixel = TRaster::PixelOf(color);
   // Segment i runs from record i - 1 to record i.
   const std::int64_t segments = count - 1;
-  const int shares = SharesOf(segments, kTrackRecordsPerThread);
+  const int shares = TrackShares(count);
   RunShares(shares, [&](int s) {
     DrawSegments(raster, projection, lat, lon, 1 + ShareBegin(segments, shares, s),
                  1 + ShareBegin(segments, shares, s + 1), pixel, color);
