@@ -31,8 +31,9 @@ void TSegmentStamps::Draw(const TRaster& raster, TPixel from, const TStamp& stam
     if (row < 0 || row >= raster.Height) continue;
     const int x0 = std::max(x + span.X0, 0);
     const int x1 = std::min(x + span.X1, raster.Width);
-    // Other threads may write the same colour to the same pixels.
-    for (int i = x0; i < x1; ++i) raster.Plot(row * raster.Stride + i, pixel);
+    // Other threads may write the same colour to the same pixels; a pixel
+    // drawn already is only read, so its line stays shared between cores.
+    for (int i = x0; i < x1; ++i) raster.PlotOnce(row * raster.Stride + i, pixel);
   }
 }
 
