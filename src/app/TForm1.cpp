@@ -24,9 +24,11 @@
 #include "app/unit1.h"
 #include "common/errors.h"
 #include "common/file_name.h"
+#include "common/shares.h"
 #include "correct/nudge.h"
 #include "course/course_map.h"
 #include "exchange/course_exchange.h"
+#include "view/course_raster.h"
 #include "view/layer_key.h"
 #include "view/map_paint.h"
 #include "view/projection.h"
@@ -443,11 +445,6 @@ void TForm1::LoadSharedCourseMap(const QString& name, TCourseFormat format) {
 // The view extent is brought up to date here, at every paint, not where a
 // track loads or moves; one projection of it then serves every layer.
 void TForm1::PaintBox1Paint() {
-  // The tracks' threads wake while the grid goes down, and take their
-  // part of the grid and the copies too.
-  const std::int64_t longest = std::max(Unit1::BaseLoaded ? Unit1::BaseTrack.Count : 0,
-                                        Unit1::TargetLoaded ? Unit1::TargetTrack.Count : 0);
-  PaintBox1->ShareCopies(WakeTrackShares(longest));
   UpdateExtent(Unit1::ViewExtent, Unit1::BaseTrack, Unit1::BaseLoaded, Unit1::TargetTrack, Unit1::TargetLoaded);
   const int width = PaintBox1->width();
   const int height = PaintBox1->height();
@@ -457,6 +454,16 @@ void TForm1::PaintBox1Paint() {
   // stays the same: a nudge then draws the target alone.
   const TLayerKey layers =
       LayerKey(width, height, *paintProjection_, Unit1::BaseLoaded, Unit1::BaseTrack, Unit1::Paths);
+  // The threads of the tracks and of a course map to be drawn wake while
+  // the grid goes down, and take their part of the grid and the copies too.
+  const std::int64_t longest = std::max(Unit1::BaseLoaded ? Unit1::BaseTrack.Count : 0,
+                                        Unit1::TargetLoaded ? Unit1::TargetTrack.Count : 0);
+  int shares = TrackShares(longest);
+  if (Unit1::BaseLoaded && !Unit1::Paths.empty() && !PaintBox1->KeepsLayers(layers)) {
+    shares = std::max(shares, CourseShares(Unit1::Paths));
+  }
+  WakeShares(shares);
+  PaintBox1->ShareCopies(shares);
   if (!PaintBox1->RestoreLayers(layers)) {
     PaintBox1->PaintGrid(paintProjection_->Grid());
     if (Unit1::BaseLoaded) DrawTrack(PaintBox1, Unit1::BaseTrack, kBaseColor, true);

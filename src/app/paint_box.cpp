@@ -101,8 +101,12 @@ bool TPaintBox::ShowInPlace(QPainter& painter) {
   return true;
 }
 
+bool TPaintBox::KeepsLayers(const velmora::TLayerKey& key) const {
+  return layersKey_ && *layersKey_ == key && layers_.size() == surface_.size();
+}
+
 bool TPaintBox::RestoreLayers(const velmora::TLayerKey& key) {
-  if (!layersKey_ || !(*layersKey_ == key) || layers_.size() != surface_.size()) return false;
+  if (!KeepsLayers(key)) return false;
   velmora::CopyRaster(RasterOf(surface_), RasterOf(layers_), copyShares_);
   blank_ = false;
   return true;

@@ -35,13 +35,16 @@ class TPaintBox : public QWidget {
   // surface and says so; false, leaving the surface blank, when none are
   // kept under it.
   bool RestoreLayers(const velmora::TLayerKey& key);
+  // Whether layers are kept under this key, so RestoreLayers would put them back.
+  bool KeepsLayers(const velmora::TLayerKey& key) const;
   // During a paint: keeps what the surface shows now, under this key.
   void KeepLayers(const velmora::TLayerKey& key);
   // The next paint draws everything afresh.
   void ForgetLayers();
   // During a paint: the surface's fills and copies may take this many
-  // threads, those the paint has woken for its tracks (one until then: a
-  // copy on threads woken for it alone costs more than one thread takes).
+  // threads, those the paint has woken for its tracks and course map (one
+  // until then: a copy on threads woken for it alone costs more than one
+  // thread takes).
   void ShareCopies(int shares);
 
  protected:

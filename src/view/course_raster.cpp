@@ -337,18 +337,38 @@ class TShareDrawer {
 // paint, and an uneven sample only makes one share a little later. The
 // total is the sample's estimate, used only for the number of shares and
 // whether steps are remembered.
+// The first path sample k of a map of many paths stands for: sample k
+// stands for paths [FirstOfSample(k), FirstOfSample(k + 1)), all taken to be
+// the size of the first.
+std::size_t FirstOfSample(const TPaths& paths, std::size_t k) { return paths.size() * k / kSampledPaths; }
+
+std::uint64_t SampleEstimate(const TPaths& paths, std::size_t k) {
+  return paths[FirstOfSample(paths, k)].Points.size() * (FirstOfSample(paths, k + 1) - FirstOfSample(paths, k));
+}
+
+// The points the shares are cut by: all of them, or the sample's estimate.
+std::uint64_t PointsToShare(const TPaths& paths) {
+  std::uint64_t total = 0;
+  if (paths.size() > kSampledPaths) {
+    for (std::size_t k = 0; k < kSampledPaths; ++k) total += SampleEstimate(paths, k);
+  } else {
+    for (const TPathRec& path : paths) total += path.Points.size();
+  }
+  return total;
+}
+
+int SharesOfPoints(std::uint64_t points) { return SharesOf(static_cast<std::int64_t>(points), kPointsPerThread); }
+
 std::vector<TShare> SampledShares(const TPaths& paths, std::uint64_t& total) {
   const std::size_t n = paths.size();
-  auto firstOf = [&](std::size_t k) { return n * k / kSampledPaths; };
-  // Sample k stands for paths [firstOf(k), firstOf(k + 1)), all taken to be
-  // the size of the first.
+  auto firstOf = [&](std::size_t k) { return FirstOfSample(paths, k); };
   std::vector<std::uint64_t> estimate(kSampledPaths);
   total = 0;
   for (std::size_t k = 0; k < kSampledPaths; ++k) {
-    estimate[k] = paths[firstOf(k)].Points.size() * (firstOf(k + 1) - firstOf(k));
+    estimate[k] = SampleEstimate(paths, k);
     total += estimate[k];
   }
-  const auto count = static_cast<std::size_t>(SharesOf(static_cast<std::int64_t>(total), kPointsPerThread));
+  const auto count = static_cast<std::size_t>(SharesOfPoints(total));
   std::vector<TShare> shares(count);
   std::size_t k = 0;
   std::uint64_t before = 0;  // estimated points of the samples before k
@@ -371,9 +391,8 @@ std::vector<TShare> SampledShares(const TPaths& paths, std::uint64_t& total) {
 // past its first point: a few long paths are cut inside.
 std::vector<TShare> Shares(const TPaths& paths, std::uint64_t& total) {
   if (paths.size() > kSampledPaths) return SampledShares(paths, total);
-  total = 0;
-  for (const TPathRec& path : paths) total += path.Points.size();
-  const auto count = static_cast<std::size_t>(SharesOf(static_cast<std::int64_t>(total), kPointsPerThread));
+  total = PointsToShare(paths);
+  const auto count = static_cast<std::size_t>(SharesOfPoints(total));
   std::vector<TShare> shares(count);
   std::size_t p = 0;
   std::uint64_t at = 0;  // points of the paths before p
@@ -388,6 +407,8 @@ std::vector<TShare> Shares(const TPaths& paths, std::uint64_t& total) {
 }
 
 }  // namespace
+
+int CourseShares(const TPaths& paths) { return SharesOfPoints(PointsToShare(paths)); }
 
 void RasterCourse(TCanvas& canvas, const TRaster& raster, const TSegmentStamps& stamps, const TProjection& projection,
                   const TPaths& paths, const TPen& pen) {

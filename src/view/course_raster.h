@@ -20,4 +20,8 @@ struct TRaster;
 void RasterCourse(TCanvas& canvas, const TRaster& raster, const TSegmentStamps& stamps, const TProjection& projection,
                   const TPaths& paths, const TPen& pen);
 
+// How many shares RasterCourse draws the paths in: the threads a paint wakes
+// ahead for them. Reads a sample of a map of many paths, not every record.
+int CourseShares(const TPaths& paths);
+
 }  // namespace velmora

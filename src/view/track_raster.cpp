@@ -58,16 +58,9 @@ void DrawSegments(const TRaster& raster, const TProjection& projection, const st
   }
 }
 
-// How many shares the segments of a track of count records are drawn in.
-int TrackShares(std::int64_t count) { return SharesOf(count - 1, kTrackRecordsPerThread); }
-
 }  // namespace
 
-int WakeTrackShares(std::int64_t count) {
-  const int shares = TrackShares(count);
-  WakeShares(shares);
-  return shares;
-}
+int TrackShares(std::int64_t count) { return SharesOf(count - 1, kTrackRecordsPerThread); }
 
 void RasterTrackLine(const TRaster& raster, const TProjection& projection, const TRunStore& records,
                      std::int64_t count, TColor color) {

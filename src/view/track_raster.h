@@ -23,9 +23,8 @@ inline constexpr std::int64_t kTrackRecordsPerThread = std::int64_t{1} << 16;
 void RasterTrackLine(const TRaster& raster, const TProjection& projection, const TRunStore& records,
                      std::int64_t count, TColor color);
 
-// Wakes the threads RasterTrackLine of a track of count records will draw
-// on, so that a paint finds them awake once its grid is down; returns how
-// many shares that track is drawn in.
-int WakeTrackShares(std::int64_t count);
+// How many shares RasterTrackLine draws a track of count records in: the
+// threads a paint wakes ahead for it.
+int TrackShares(std::int64_t count);
 
 }  // namespace velmora
