@@ -14,6 +14,8 @@ namespace velmora {
 namespace {
 
 constexpr std::uint64_t kUnknown = UINT64_MAX;
+// A control group's limit from this on is none: no machine has the memory.
+constexpr std::uint64_t kNoCgroupLimitFrom = std::uint64_t{1} << 62;
 
 std::string ReadAll(const char* file) {
   std::ifstream in(file);
@@ -91,7 +93,11 @@ std::uint64_t CgroupHeadroom(const TCgroupFiles& files, std::string group) {
   std::uint64_t least = kUnknown;
   for (;;) {
     const std::string dir = files.root + (group == "/" ? std::string() : group);
-    least = std::min(least, Headroom(FileNumber(dir + "/" + files.limit), CgroupUsed(files, dir)));
+    // A group without a limit (version 1 writes a number near 2^63 for it)
+    // is not asked what it uses: each file read costs some microseconds,
+    // and every large load asks.
+    const std::uint64_t limit = FileNumber(dir + "/" + files.limit);
+    if (limit < kNoCgroupLimitFrom) least = std::min(least, Headroom(limit, CgroupUsed(files, dir)));
     if (group == "/") break;
     const std::size_t slash = group.rfind('/');
     group = slash == 0 || slash == std::string::npos ? "/" : group.substr(0, slash);
@@ -109,7 +115,9 @@ std::uint64_t CgroupAvailable() {
     const std::size_t first = line.find(':');
     const std::size_t second = first == std::string::npos ? first : line.find(':', first + 1);
     if (second == std::string::npos) continue;
-    const std::string controllers = "," + line.substr(first + 1, second - first - 1) + ",";
+    // Built in steps: GCC 12 warns of an overlap in "," + std::string&&.
+    std::string controllers = ",";
+    controllers.append(line, first + 1, second - first - 1).push_back(',');
     const std::string group = line.substr(second + 1);
     if (controllers == ",,") least = std::min(least, CgroupHeadroom(kCgroupV2, group));
     if (controllers.find(",memory,") != std::string::npos) least = std::min(least, CgroupHeadroom(kCgroupV1, group));
