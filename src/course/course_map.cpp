@@ -59,9 +59,10 @@ std::string ReadText(int fd, std::uint64_t size) {
 }
 
 // Bytes of a file below which a second share of its read costs more than
-// it saves: 2 MiB, as for a run's records. The first touch of the buffer's
-// pages costs as much as the copy, and both are spread over the shares.
-constexpr std::int64_t kLeastReadShareBytes = std::int64_t{2} << 20;
+// it saves. The first touch of the buffer's pages costs as much as the
+// copy, and both are spread over the shares: a map of 100k points (3 MB)
+// is read in three.
+constexpr std::int64_t kLeastReadShareBytes = std::int64_t{1} << 20;
 
 // A file's bytes in a buffer that is not cleared before the read fills it,
 // in huge pages where it is large. A large file is read in shares side by
