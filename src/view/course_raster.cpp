@@ -331,17 +331,12 @@ class TShareDrawer {
   TDrawnSteps* steps_;
 };
 
-// The shares of a map of many paths, cut at path starts where a sample of
-// the paths' sizes puts their points in even parts: reading every record to
-// cut exactly (16 MB for half a million short paths) took a tenth of the
-// paint, and an uneven sample only makes one share a little later. The
-// total is the sample's estimate, used only for the number of shares and
-// whether steps are remembered.
-// The first path sample k of a map of many paths stands for: sample k
-// stands for paths [FirstOfSample(k), FirstOfSample(k + 1)), all taken to be
-// the size of the first.
+// A map of many paths is sampled: sample k stands for paths
+// [FirstOfSample(k), FirstOfSample(k + 1)), all taken to be the size of the
+// first.
 std::size_t FirstOfSample(const TPaths& paths, std::size_t k) { return paths.size() * k / kSampledPaths; }
 
+// The points sample k stands for.
 std::uint64_t SampleEstimate(const TPaths& paths, std::size_t k) {
   return paths[FirstOfSample(paths, k)].Points.size() * (FirstOfSample(paths, k + 1) - FirstOfSample(paths, k));
 }
@@ -359,6 +354,12 @@ std::uint64_t PointsToShare(const TPaths& paths) {
 
 int SharesOfPoints(std::uint64_t points) { return SharesOf(static_cast<std::int64_t>(points), kPointsPerThread); }
 
+// The shares of a map of many paths, cut at path starts where a sample of
+// the paths' sizes puts their points in even parts: reading every record to
+// cut exactly (16 MB for half a million short paths) took a tenth of the
+// paint, and an uneven sample only makes one share a little later. The
+// total is the sample's estimate, used only for the number of shares and
+// whether steps are remembered.
 std::vector<TShare> SampledShares(const TPaths& paths, std::uint64_t& total) {
   const std::size_t n = paths.size();
   auto firstOf = [&](std::size_t k) { return FirstOfSample(paths, k); };
