@@ -361,8 +361,6 @@ int SharesOfPoints(std::uint64_t points) { return SharesOf(static_cast<std::int6
 // total is the sample's estimate, used only for the number of shares and
 // whether steps are remembered.
 std::vector<TShare> SampledShares(const TPaths& paths, std::uint64_t& total) {
-  const std::size_t n = paths.size();
-  auto firstOf = [&](std::size_t k) { return FirstOfSample(paths, k); };
   std::vector<std::uint64_t> estimate(kSampledPaths);
   total = 0;
   for (std::size_t k = 0; k < kSampledPaths; ++k) {
@@ -377,12 +375,13 @@ std::vector<TShare> SampledShares(const TPaths& paths, std::uint64_t& total) {
     const std::uint64_t start = total * t / count;
     while (before + estimate[k] <= start) before += estimate[k++];
     // Within sample k, as many of its paths as the points before start fill.
-    const std::uint64_t size = paths[firstOf(k)].Points.size();
-    const std::size_t p = firstOf(k) + static_cast<std::size_t>((start - before) / std::max<std::uint64_t>(size, 1));
+    const std::size_t first = FirstOfSample(paths, k);
+    const std::uint64_t size = paths[first].Points.size();
+    const std::size_t p = first + static_cast<std::size_t>((start - before) / std::max<std::uint64_t>(size, 1));
     shares[t - 1].end = TPlace{std::max(p, shares[t - 1].begin.path), 0};
     shares[t].begin = shares[t - 1].end;
   }
-  shares.back().end = TPlace{n, 0};
+  shares.back().end = TPlace{paths.size(), 0};
   return shares;
 }
 
