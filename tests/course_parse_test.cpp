@@ -238,6 +238,37 @@ TEST(ParseCourseMap, SplitAcrossThreadsGivesEveryPathAndValueInOrder) {
   }
 }
 
+// So many short paths that their records are made on several threads:
+// every one is there, in order, empty ones too, after the paths there were,
+// also in room that held other paths before.
+TEST(ParseCourseMap, ManyShortPathsGiveEveryPathAndValueInOrder) {
+  std::string text;
+  std::uint64_t state = 777;
+  auto next = [&] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<std::size_t>(state >> 33);
+  };
+  constexpr int kPaths = 150000;
+  for (int p = 0; p < kPaths; ++p) {
+    text += "<path>\n";
+    for (std::size_t i = next() % 4; i > 0; --i) {
+      text += std::to_string(next() % 360) + "." + std::to_string(next() % 1000) + "," + std::to_string(next() % 90) +
+              "." + std::to_string(next() % 1000) + "\n";
+    }
+    text += "</path>\n";
+  }
+  TPaths paths{TPathRec{1, {TPathPt{9, 9}}}, TPathRec{}};  // appended to
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "fresh room" : "room used before");
+    ParseCourseMap(text, paths);
+    ASSERT_EQ(paths.size(), std::size_t{kPaths} + 2);
+    EXPECT_EQ(paths[0].Count, 1);
+    EXPECT_TRUE(paths[1].Points.empty());
+    ExpectPathsOf(text, paths, 2);
+    paths.resize(2);  // the room stays, with what its paths left in it
+  }
+}
+
 struct LayoutCase {
   const char* name;
   std::string lines;

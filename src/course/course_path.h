@@ -28,7 +28,47 @@ struct TPathRec {
   TPathPoints Points;
 };
 
-using TPaths = std::vector<TPathRec, RunBufferAllocator<TPathRec>>;
+// Run buffers, as the paths' allocator, except that while a TPathsMadeAhead
+// lives on this thread, a path made with no arguments is taken as made
+// already: a reader makes half a million empty paths side by side in
+// shares in room it has reserved, and then sizes the list over them. Made
+// one by one by the list, on one thread, they took a tenth of the load.
+template <typename T>
+struct PathListAllocator : RunBufferAllocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = PathListAllocator<U>;
+  };
+  PathListAllocator() = default;
+  template <typename U>
+  PathListAllocator(const PathListAllocator<U>&) noexcept {}
+  template <typename U>
+  void construct(U* p) noexcept {
+    if (!madeAhead) ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(static_cast<Args&&>(args)...);
+  }
+  template <typename U>
+  bool operator==(const PathListAllocator<U>&) const noexcept {
+    return true;
+  }
+  static inline thread_local bool madeAhead = false;
+};
+
+using TPaths = std::vector<TPathRec, PathListAllocator<TPathRec>>;
+
+// While one lives, resizing a TPaths on this thread leaves its new paths as
+// they are: the caller has made each one in the reserved room (see
+// PathListAllocator), and the list must not reallocate.
+class TPathsMadeAhead {
+ public:
+  TPathsMadeAhead() noexcept { PathListAllocator<TPathRec>::madeAhead = true; }
+  ~TPathsMadeAhead() { PathListAllocator<TPathRec>::madeAhead = false; }
+  TPathsMadeAhead(const TPathsMadeAhead&) = delete;
+  TPathsMadeAhead& operator=(const TPathsMadeAhead&) = delete;
+};
 
 // Empties paths and gives back all their memory, the point blocks of one
 // slab in a single step.
