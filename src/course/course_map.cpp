@@ -124,6 +124,8 @@ void GiveRoom(TPathRec& path, std::uint64_t points) {
 constexpr std::int64_t kLeastShareBytes = std::int64_t{256} << 10;
 // Paths below which a second thread making them costs more than it saves.
 constexpr std::int64_t kLeastPathsToMake = std::int64_t{1} << 15;
+// Path counts below which they are put in place on one thread.
+constexpr std::size_t kLeastCountsToPlace = std::size_t{1} << 16;
 
 using TCountList = std::vector<std::uint64_t, RunBufferAllocator<std::uint64_t>>;
 
@@ -300,22 +302,39 @@ TCounts Count(std::string_view text, int shares) {
   std::size_t total = 0;
   for (const TShareCount& part : parts) total += part.perPath.size();
   EnsureMemoryFor(total * sizeof(std::uint64_t));
-  counts.perPath.reserve(total);
+  // Where each share's counts go in the whole list (from its entry `from`
+  // on), and what its first lines add to a path an earlier share opened.
+  // The list itself is then written side by side: half a million counts
+  // are 4 MB, and one thread paid the first touch of all their pages.
+  struct TPlacement {
+    std::size_t at = 0;
+    std::size_t from = 0;
+  };
+  std::vector<TPlacement> placed;
+  std::vector<std::pair<std::size_t, std::uint64_t>> added;  // (entry, points)
+  std::size_t size = 0;
+  std::uint64_t last = 0;  // the last entry so far, with what was added to it
   bool inside = false;
   for (const TShareCount& part : parts) {
     if (part.begin < part.end) {
-      counts.starts.push_back(TResume{part.begin, inside, inside ? counts.perPath.size() - 1 : counts.perPath.size(),
-                                      inside ? static_cast<std::size_t>(counts.perPath.back()) : 0});
+      counts.starts.push_back(TResume{part.begin, inside, inside ? size - 1 : size,
+                                      inside ? static_cast<std::size_t>(last) : 0});
     }
-    if (inside) counts.perPath.back() += part.leading;
-    counts.points += (inside ? part.leading : 0) + part.points;
-    auto opened = part.perPath.begin();
+    std::uint64_t more = inside ? part.leading : 0;
+    counts.points += more + part.points;
+    TPlacement place{size, 0};
     // A "<path>" inside a path is an ordinary line: what it seemed to open
     // runs on in the path under way.
-    if (inside && part.first == TMarker::Open) counts.perPath.back() += *opened++;
+    if (inside && part.first == TMarker::Open) more += part.perPath[place.from++];
+    if (inside && more > 0) {
+      added.emplace_back(size - 1, more);
+      last += more;
+    }
     // The path under way has grown by the share's first lines.
-    if (!counts.perPath.empty()) counts.largest = std::max(counts.largest, counts.perPath.back());
-    counts.perPath.insert(counts.perPath.end(), opened, part.perPath.end());
+    if (size > 0) counts.largest = std::max(counts.largest, last);
+    placed.push_back(place);
+    size += part.perPath.size() - place.from;
+    if (part.perPath.size() > place.from) last = part.perPath.back();
     counts.largest = std::max(counts.largest, part.largest);
     if (part.first != TMarker::None) inside = part.endsInside;
     if (part.nul) {
@@ -323,6 +342,18 @@ TCounts Count(std::string_view text, int shares) {
       break;
     }
   }
+  counts.perPath.resize(size);
+  const auto copies = static_cast<int>(placed.size());
+  const int threads = size >= kLeastCountsToPlace ? copies : 1;
+  RunShares(threads, [&](int s) {
+    for (int p = s; p < copies; p += threads) {
+      const TCountList& from = parts[static_cast<std::size_t>(p)].perPath;
+      const TPlacement& place = placed[static_cast<std::size_t>(p)];
+      std::copy(from.begin() + static_cast<std::ptrdiff_t>(place.from), from.end(),
+                counts.perPath.begin() + static_cast<std::ptrdiff_t>(place.at));
+    }
+  });
+  for (const auto& [entry, points] : added) counts.perPath[entry] += points;
   if (counts.starts.empty()) counts.starts.push_back(TResume{});
   return counts;
 }
