@@ -37,6 +37,10 @@ constexpr std::size_t kPrefetchRecords = 128;
 // keeps them, side by side in one 32-byte slot.
 constexpr std::size_t kSlot = sizeof(TPathPt);
 static_assert(kSlot == 32 && offsetof(TPathPt, Lon) == 16);
+// The rows of a new step's copy are asked for this many steps ahead: they
+// are lines of the surface that other cores drew a moment ago, and each
+// copy waited for them.
+constexpr int kStepsAhead = 8;
 // From this many points on, the steps drawn are remembered by their start
 // pixel: below it, clearing a byte for every pixel costs more than it saves.
 constexpr std::uint64_t kStepMarksFrom = std::uint64_t{1} << 16;
@@ -84,6 +88,7 @@ class TShareDrawer {
         paths_(paths),
         pixel_(TRaster::PixelOf(pen.Color)),
         margin_(pen.Width + 2),
+        rowsReach_(pen.Width / 2 + 1),
         staged_(kBlock),
         x_(kBlock),
         y_(kBlock),
@@ -233,11 +238,24 @@ class TShareDrawer {
     if (sorted.EventAfter) Event();
     const int unseen = steps_->KeepUnseen(sortedSteps_.data(), sorted.Steps, sortedSteps_.data());
     for (int k = 0; k < unseen; ++k) {
+      if (k + kStepsAhead < unseen) AskForRows(sortedSteps_[static_cast<std::size_t>(k + kStepsAhead)]);
       TPixel a;
       TPixel b;
       steps_->StepOf(sortedSteps_[static_cast<std::size_t>(k)], a, b);
       Stamp(a, b);
     }
+  }
+
+  // Asks for the surface's lines under the copy of the step with the code.
+  // Inlined by force, as AskAhead.
+  [[gnu::always_inline]] void AskForRows(std::int32_t code) const {
+    TPixel a;
+    TPixel b;
+    steps_->StepOf(code, a, b);
+    if (!raster_.Contains(a)) return;
+    const std::int64_t top = std::max<std::int64_t>(a.Y - rowsReach_, 0);
+    const std::int64_t bottom = std::min<std::int64_t>(a.Y + rowsReach_, raster_.Height - 1);
+    for (std::int64_t row = top; row <= bottom; ++row) __builtin_prefetch(raster_.Bits + row * raster_.Stride + a.X);
   }
 
   // The pixel of point i as the projection gives it, also where it lies
@@ -305,6 +323,7 @@ class TShareDrawer {
   const TPaths& paths_;
   std::uint32_t pixel_;
   std::int64_t margin_;
+  std::int64_t rowsReach_;  // rows a step's copy reaches above and below its start
   TShare* share_ = nullptr;
   bool joinable_ = false;
   // Room for every distinct short segment of a dense map on a large
