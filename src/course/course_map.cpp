@@ -122,8 +122,6 @@ void GiveRoom(TPathRec& path, std::uint64_t points) {
 
 // Bytes of text below which a second share costs more than it saves.
 constexpr std::int64_t kLeastShareBytes = std::int64_t{256} << 10;
-// Paths below which a second thread making them costs more than it saves.
-constexpr std::int64_t kLeastPathsToMake = std::int64_t{1} << 15;
 // Path counts below which they are put in place on one thread.
 constexpr std::size_t kLeastCountsToPlace = std::size_t{1} << 16;
 
@@ -547,23 +545,7 @@ void ParseCourseMap(std::string_view text, TPaths& paths, int shares) {
     EnsureMemoryFor(pathTotal * (sizeof(TPathRec) + kBlockOverhead) + counts.points * sizeof(TPathPt));
 
     const std::size_t first = paths.size();
-    // Half a million empty paths are made in shares, each in its place in
-    // the reserved room, and the list then sized over them.
-    const auto total = static_cast<std::int64_t>(pathTotal);
-    const int makers = SharesOf(total, kLeastPathsToMake);
-    if (makers == 1) {
-      paths.resize(first + static_cast<std::size_t>(pathTotal));
-    } else {
-      paths.reserve(first + static_cast<std::size_t>(pathTotal));
-      TPathRec* room = paths.data() + first;
-      RunShares(makers, [&](int s) {
-        for (std::int64_t i = ShareBegin(total, makers, s); i < ShareBegin(total, makers, s + 1); ++i) {
-          ::new (static_cast<void*>(room + i)) TPathRec;
-        }
-      });
-      TPathsMadeAhead madeAhead;
-      paths.resize(first + static_cast<std::size_t>(pathTotal));
-    }
+    AppendEmptyPaths(paths, static_cast<std::size_t>(pathTotal));
     TPathRec* added = paths.data() + first;
     // Paths too large for the slabs and below a huge page are given their
     // room here, on this thread: made on the helpers, such blocks took about

@@ -1,10 +1,51 @@
 #include "course/course_path.h"
 
+#include <cstdint>
+#include <new>
 #include <utility>
 
+#include "common/shares.h"
 #include "rundata/lap_track.h"
 
 namespace velmora {
+
+namespace {
+
+// Paths below which a second thread making them costs more than it saves.
+constexpr std::int64_t kLeastPathsToMake = std::int64_t{1} << 15;
+
+// While one lives, the list's own making of new paths on this thread is
+// left out (PathListAllocator).
+class TPathsMadeAhead {
+ public:
+  TPathsMadeAhead() noexcept { PathListAllocator<TPathRec>::madeAhead = true; }
+  ~TPathsMadeAhead() { PathListAllocator<TPathRec>::madeAhead = false; }
+  TPathsMadeAhead(const TPathsMadeAhead&) = delete;
+  TPathsMadeAhead& operator=(const TPathsMadeAhead&) = delete;
+};
+
+}  // namespace
+
+void AppendEmptyPaths(TPaths& paths, std::size_t count) {
+  const std::size_t first = paths.size();
+  const auto total = static_cast<std::int64_t>(count);
+  const int makers = SharesOf(total, kLeastPathsToMake);
+  if (makers == 1) {
+    paths.resize(first + count);
+    return;
+  }
+  // Each made in its place in the reserved room; the list, sized over them
+  // without reallocating, then takes them as they are.
+  paths.reserve(first + count);
+  TPathRec* room = paths.data() + first;
+  RunShares(makers, [&](int s) {
+    for (std::int64_t i = ShareBegin(total, makers, s); i < ShareBegin(total, makers, s + 1); ++i) {
+      ::new (static_cast<void*>(room + i)) TPathRec;
+    }
+  });
+  TPathsMadeAhead madeAhead;
+  paths.resize(first + count);
+}
 
 void ReleasePaths(TPaths& paths) noexcept {
   TPointBlockBatch batch;

@@ -28,11 +28,9 @@ struct TPathRec {
   TPathPoints Points;
 };
 
-// Run buffers, as the paths' allocator, except that while a TPathsMadeAhead
-// lives on this thread, a path made with no arguments is taken as made
-// already: a reader makes half a million empty paths side by side in
-// shares in room it has reserved, and then sizes the list over them. Made
-// one by one by the list, on one thread, they took a tenth of the load.
+// Run buffers, as the paths' allocator, except that a path made with no
+// arguments is left as it is while AppendEmptyPaths has made it already,
+// side by side with others, in room the list has reserved.
 template <typename T>
 struct PathListAllocator : RunBufferAllocator<T> {
   template <typename U>
@@ -42,33 +40,21 @@ struct PathListAllocator : RunBufferAllocator<T> {
   PathListAllocator() = default;
   template <typename U>
   PathListAllocator(const PathListAllocator<U>&) noexcept {}
+  using RunBufferAllocator<T>::construct;
   template <typename U>
   void construct(U* p) noexcept {
     if (!madeAhead) ::new (static_cast<void*>(p)) U;
   }
-  template <typename U, typename... Args>
-  void construct(U* p, Args&&... args) {
-    ::new (static_cast<void*>(p)) U(static_cast<Args&&>(args)...);
-  }
-  template <typename U>
-  bool operator==(const PathListAllocator<U>&) const noexcept {
-    return true;
-  }
+  // Set on this thread only while AppendEmptyPaths sizes a list.
   static inline thread_local bool madeAhead = false;
 };
 
 using TPaths = std::vector<TPathRec, PathListAllocator<TPathRec>>;
 
-// While one lives, resizing a TPaths on this thread leaves its new paths as
-// they are: the caller has made each one in the reserved room (see
-// PathListAllocator), and the list must not reallocate.
-class TPathsMadeAhead {
- public:
-  TPathsMadeAhead() noexcept { PathListAllocator<TPathRec>::madeAhead = true; }
-  ~TPathsMadeAhead() { PathListAllocator<TPathRec>::madeAhead = false; }
-  TPathsMadeAhead(const TPathsMadeAhead&) = delete;
-  TPathsMadeAhead& operator=(const TPathsMadeAhead&) = delete;
-};
+// Adds count empty paths at the end of paths, made in shares where they are
+// many: half a million made one by one by the list, on one thread, took a
+// tenth of a course map's load.
+void AppendEmptyPaths(TPaths& paths, std::size_t count);
 
 // Empties paths and gives back all their memory, the point blocks of one
 // slab in a single step.

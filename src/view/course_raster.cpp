@@ -61,9 +61,8 @@ struct TLeft {
   bool joined;
 };
 
-// A short segment whose copy the canvas has not kept yet: its line-to
-// draws it as one and keeps it, wherever in the order it comes.
-struct TUnkept {
+// A segment's two ends.
+struct TEnds {
   TPixel from;
   TPixel to;
 };
@@ -72,7 +71,9 @@ struct TShare {
   TPlace begin;
   TPlace end;
   std::vector<TLeft> left;
-  std::vector<TUnkept> unkept;
+  // Short segments whose copy the canvas has not kept yet: a line-to draws
+  // each as one and keeps it, wherever in the order it comes.
+  std::vector<TEnds> unkept;
   bool leadJoinable = false;  // left[0] continues whatever came before the share
   bool untouched = true;      // nothing drawn, left or lifted in the whole share
   bool openEnd = false;       // the share ends with a left segment and nothing after
@@ -238,20 +239,18 @@ class TShareDrawer {
     if (sorted.EventAfter) Event();
     const int unseen = steps_->KeepUnseen(sortedSteps_.data(), sorted.Steps, sortedSteps_.data());
     for (int k = 0; k < unseen; ++k) {
-      if (k + kStepsAhead < unseen) AskForRows(sortedSteps_[static_cast<std::size_t>(k + kStepsAhead)]);
-      TPixel a;
-      TPixel b;
-      steps_->StepOf(sortedSteps_[static_cast<std::size_t>(k)], a, b);
-      Stamp(a, b);
+      TEnds& step = newSteps_[static_cast<std::size_t>(k)];
+      steps_->StepOf(sortedSteps_[static_cast<std::size_t>(k)], step.from, step.to);
+    }
+    for (int k = 0; k < unseen; ++k) {
+      if (k + kStepsAhead < unseen) AskForRows(newSteps_[static_cast<std::size_t>(k + kStepsAhead)].from);
+      Stamp(newSteps_[static_cast<std::size_t>(k)].from, newSteps_[static_cast<std::size_t>(k)].to);
     }
   }
 
-  // Asks for the surface's lines under the copy of the step with the code.
-  // Inlined by force, as AskAhead.
-  [[gnu::always_inline]] void AskForRows(std::int32_t code) const {
-    TPixel a;
-    TPixel b;
-    steps_->StepOf(code, a, b);
+  // Asks for the surface's lines under the copy of a step from a. Inlined
+  // by force, as AskAhead.
+  [[gnu::always_inline]] void AskForRows(TPixel a) const {
     if (!raster_.Contains(a)) return;
     const std::int64_t top = std::max<std::int64_t>(a.Y - rowsReach_, 0);
     const std::int64_t bottom = std::min<std::int64_t>(a.Y + rowsReach_, raster_.Height - 1);
@@ -306,7 +305,7 @@ class TShareDrawer {
     if (const TStamp* stamp = kept_ ? kept_->Find(b.X - a.X, b.Y - a.Y) : nullptr) {
       TSegmentStamps::Draw(raster_, a, *stamp, pixel_);
     } else {
-      share_->unkept.push_back(TUnkept{a, b});
+      share_->unkept.push_back(TEnds{a, b});
     }
   }
 
@@ -346,6 +345,8 @@ class TShareDrawer {
   // A block's segments as SortCourseSegments gives them.
   std::vector<std::int32_t> sortedSteps_ = std::vector<std::int32_t>(kBlock + 16);
   std::vector<std::int32_t> others_ = std::vector<std::int32_t>(kBlock + 16);
+  // The ends of a block's steps not drawn before.
+  std::vector<TEnds> newSteps_ = std::vector<TEnds>(kBlock + 16);
   // One-pixel steps drawn by any share, or nullptr for a map of few points.
   TDrawnSteps* steps_;
 };
@@ -448,7 +449,7 @@ void RasterCourse(TCanvas& canvas, const TRaster& raster, const TSegmentStamps& 
   // kept yet first: each is a copy of its own, joined to nothing.
   canvas.SetPen(pen);
   for (const TShare& share : shares) {
-    for (const TUnkept& segment : share.unkept) {
+    for (const TEnds& segment : share.unkept) {
       canvas.MoveTo(segment.from);
       canvas.LineTo(segment.to);
     }
