@@ -122,8 +122,6 @@ void GiveRoom(TPathRec& path, std::uint64_t points) {
 
 // Bytes of text below which a second share costs more than it saves.
 constexpr std::int64_t kLeastShareBytes = std::int64_t{256} << 10;
-// Path counts below which they are put in place on one thread.
-constexpr std::size_t kLeastCountsToPlace = std::size_t{1} << 16;
 
 using TCountList = std::vector<std::uint64_t, RunBufferAllocator<std::uint64_t>>;
 
@@ -270,19 +268,41 @@ std::size_t LineStartFrom(std::string_view text, std::size_t offset) {
   return static_cast<std::size_t>(AfterBreak(FindBreak(text.data() + offset - 1, end), end) - text.data());
 }
 
+// The counts of the paths that open in one filling share, in the list its
+// counting share made: paths First, First + 1, ... are Counts[0], [1], ...
+struct TShareCounts {
+  const std::uint64_t* Counts = nullptr;
+  std::size_t First = 0;
+  std::size_t Size = 0;
+};
+
 // The first pass, over shares of the text on threads of their own, then put
 // together in order: the points of each path, where the text ends, and the
-// places the filling shares start at.
+// places the filling shares start at. Each share's counts stay in the list
+// it made: joined into one, half a million of them (4 MB) took as long to
+// copy into fresh memory as the shares took to count them.
 struct TCounts {
-  TCountList perPath;
+  std::vector<TShareCount> parts;  // their lists hold the counts
+  std::vector<TShareCounts> perShare;  // one for each of starts
+  std::size_t paths = 0;
   std::uint64_t points = 0;
   std::uint64_t largest = 0;  // points of the largest path
   std::size_t textSize = 0;  // up to the first NUL
   std::vector<TResume> starts;
+
+  // The count of path `path`, found among the shares' lists.
+  std::uint64_t Of(std::size_t path) const {
+    const auto after = std::upper_bound(perShare.begin(), perShare.end(), path,
+                                        [](std::size_t p, const TShareCounts& share) { return p < share.First; });
+    const TShareCounts& share = *(after - 1);
+    return share.Counts[path - share.First];
+  }
 };
 
 TCounts Count(std::string_view text, int shares) {
-  std::vector<TShareCount> parts(static_cast<std::size_t>(shares));
+  TCounts counts;
+  std::vector<TShareCount>& parts = counts.parts;
+  parts.resize(static_cast<std::size_t>(shares));
   std::size_t begin = 0;
   for (int s = 0; s < shares; ++s) {
     TShareCount& part = parts[static_cast<std::size_t>(s)];
@@ -295,44 +315,28 @@ TCounts Count(std::string_view text, int shares) {
   }
   RunShares(shares, [&](int s) { CountShare(text, parts[static_cast<std::size_t>(s)]); });
 
-  TCounts counts;
   counts.textSize = text.size();
-  std::size_t total = 0;
-  for (const TShareCount& part : parts) total += part.perPath.size();
-  EnsureMemoryFor(total * sizeof(std::uint64_t));
-  // Where each share's counts go in the whole list (from its entry `from`
-  // on), and what its first lines add to a path an earlier share opened.
-  // The list itself is then written side by side: half a million counts
-  // are 4 MB, and one thread paid the first touch of all their pages.
-  struct TPlacement {
-    std::size_t at = 0;
-    std::size_t from = 0;
-  };
-  std::vector<TPlacement> placed;
-  std::vector<std::pair<std::size_t, std::uint64_t>> added;  // (entry, points)
   std::size_t size = 0;
-  std::uint64_t last = 0;  // the last entry so far, with what was added to it
+  // The list and entry of the last path so far, which a later share's first
+  // lines may add to.
+  std::uint64_t* last = nullptr;
   bool inside = false;
-  for (const TShareCount& part : parts) {
+  for (TShareCount& part : parts) {
+    // A "<path>" inside a path is an ordinary line: what it seemed to open
+    // runs on in the path under way, and the part's own paths start after.
+    const std::size_t from = inside && part.first == TMarker::Open ? 1 : 0;
     if (part.begin < part.end) {
       counts.starts.push_back(TResume{part.begin, inside, inside ? size - 1 : size,
-                                      inside ? static_cast<std::size_t>(last) : 0});
+                                      inside ? static_cast<std::size_t>(*last) : 0});
+      counts.perShare.push_back(TShareCounts{part.perPath.data() + from, size, part.perPath.size() - from});
     }
-    std::uint64_t more = inside ? part.leading : 0;
-    counts.points += more + part.points;
-    TPlacement place{size, 0};
-    // A "<path>" inside a path is an ordinary line: what it seemed to open
-    // runs on in the path under way.
-    if (inside && part.first == TMarker::Open) more += part.perPath[place.from++];
-    if (inside && more > 0) {
-      added.emplace_back(size - 1, more);
-      last += more;
-    }
+    const std::uint64_t more = inside ? part.leading + (from == 1 ? part.perPath[0] : 0) : 0;
+    counts.points += (inside ? part.leading : 0) + part.points;
     // The path under way has grown by the share's first lines.
-    if (size > 0) counts.largest = std::max(counts.largest, last);
-    placed.push_back(place);
-    size += part.perPath.size() - place.from;
-    if (part.perPath.size() > place.from) last = part.perPath.back();
+    if (more > 0) *last += more;
+    if (last != nullptr) counts.largest = std::max(counts.largest, *last);
+    size += part.perPath.size() - from;
+    if (part.perPath.size() > from) last = &part.perPath.back();
     counts.largest = std::max(counts.largest, part.largest);
     if (part.first != TMarker::None) inside = part.endsInside;
     if (part.nul) {
@@ -340,19 +344,11 @@ TCounts Count(std::string_view text, int shares) {
       break;
     }
   }
-  counts.perPath.resize(size);
-  const auto copies = static_cast<int>(placed.size());
-  const int threads = size >= kLeastCountsToPlace ? copies : 1;
-  RunShares(threads, [&](int s) {
-    for (int p = s; p < copies; p += threads) {
-      const TCountList& from = parts[static_cast<std::size_t>(p)].perPath;
-      const TPlacement& place = placed[static_cast<std::size_t>(p)];
-      std::copy(from.begin() + static_cast<std::ptrdiff_t>(place.from), from.end(),
-                counts.perPath.begin() + static_cast<std::ptrdiff_t>(place.at));
-    }
-  });
-  for (const auto& [entry, points] : added) counts.perPath[entry] += points;
-  if (counts.starts.empty()) counts.starts.push_back(TResume{});
+  counts.paths = size;
+  if (counts.starts.empty()) {
+    counts.starts.push_back(TResume{});
+    counts.perShare.push_back(TShareCounts{});
+  }
   return counts;
 }
 
@@ -362,7 +358,7 @@ TCounts Count(std::string_view text, int shares) {
 // are put in their place.
 class TFiller {
  public:
-  TFiller(std::string_view text, const TResume& from, std::size_t stop, const std::uint64_t* perPath,
+  TFiller(std::string_view text, const TResume& from, std::size_t stop, const TShareCounts& counts,
           TPathRec* paths)
       : p(text.data() + from.offset),
         end(text.data() + stop),
@@ -371,7 +367,8 @@ class TFiller {
         path_(from.path),
         points_(from.inside ? paths[from.path].Points.data() : nullptr),
         point_(from.point),
-        perPath_(perPath),
+        counts_(counts.Counts),
+        first_(counts.First),
         paths_(paths) {}
 
   bool Inside() const { return inside_; }
@@ -450,7 +447,7 @@ class TFiller {
  private:
   void Open() {
     TPathRec& opened = paths_[path_];
-    const auto size = static_cast<std::size_t>(perPath_[path_]);
+    const auto size = static_cast<std::size_t>(counts_[path_ - first_]);
     // A path that runs on into another share, and a large one, has its
     // count and room already.
     if (opened.Points.size() != size) {
@@ -465,13 +462,14 @@ class TFiller {
   std::size_t path_;
   TPathPt* points_;
   std::size_t point_;
-  const std::uint64_t* const perPath_;
+  const std::uint64_t* const counts_;  // of the paths that open in the share, from first_ on
+  const std::size_t first_;
   TPathRec* const paths_;
 };
 
-void Fill(std::string_view text, const TResume& from, std::size_t stop, const std::uint64_t* perPath,
+void Fill(std::string_view text, const TResume& from, std::size_t stop, const TShareCounts& counts,
           TPathRec* paths) {
-  TFiller filler(text, from, stop, perPath, paths);
+  TFiller filler(text, from, stop, counts, paths);
   while (filler.p < filler.end) {
     if (*filler.p == '<') {
       if (filler.MarkerLine()) continue;
@@ -487,8 +485,8 @@ void Fill(std::string_view text, const TResume& from, std::size_t stop, const st
 // layout met before is read in one step of its own; the first of each
 // layout is read as Fill reads it, and its layout kept.
 VELMORA_LINE_LAYOUTS void FillByLayouts(std::string_view text, const TResume& from, std::size_t stop,
-                                        const std::uint64_t* perPath, TPathRec* paths) {
-  TFiller filler(text, from, stop, perPath, paths);
+                                        const TShareCounts& counts, TPathRec* paths) {
+  TFiller filler(text, from, stop, counts, paths);
   point_line::TLineLayout layouts[point_line::kLayoutSlots] = {};
   const point_line::TLineLayout* last = nullptr;
   while (filler.p < filler.end) {
@@ -541,7 +539,7 @@ void ParseCourseMap(std::string_view text, TPaths& paths, int shares) {
     // taken: a text of short lines can need ten times its size.
     const TCounts counts = Count(text, std::max(shares, 1));
     text = text.substr(0, counts.textSize);
-    const std::uint64_t pathTotal = counts.perPath.size();
+    const std::uint64_t pathTotal = counts.paths;
     EnsureMemoryFor(pathTotal * (sizeof(TPathRec) + kBlockOverhead) + counts.points * sizeof(TPathPt));
 
     const std::size_t first = paths.size();
@@ -554,10 +552,13 @@ void ParseCourseMap(std::string_view text, TPaths& paths, int shares) {
     // with no larger path (half a million two-point paths) is not looked
     // through for one.
     const bool anyLarger = counts.largest * sizeof(TPathPt) > kLargestSlabBlock;
-    for (std::size_t i = 0; anyLarger && i < pathTotal; ++i) {
-      const std::uint64_t bytes = counts.perPath[i] * sizeof(TPathPt);
-      if (bytes > kLargestSlabBlock && bytes < kHugePageBytes) {
-        GiveRoom(added[i], counts.perPath[i]);
+    for (std::size_t t = 0; anyLarger && t < counts.perShare.size(); ++t) {
+      const TShareCounts& share = counts.perShare[t];
+      for (std::size_t j = 0; j < share.Size; ++j) {
+        const std::uint64_t bytes = share.Counts[j] * sizeof(TPathPt);
+        if (bytes > kLargestSlabBlock && bytes < kHugePageBytes) {
+          GiveRoom(added[share.First + j], share.Counts[j]);
+        }
       }
     }
     // The filling shares are the counting ones, each filling the paths that
@@ -566,7 +567,7 @@ void ParseCourseMap(std::string_view text, TPaths& paths, int shares) {
     const std::vector<TResume>& starts = counts.starts;
     for (std::size_t t = 1; t < starts.size(); ++t) {
       if (!starts[t].inside) continue;
-      GiveRoom(added[starts[t].path], counts.perPath[starts[t].path]);
+      GiveRoom(added[starts[t].path], counts.Of(starts[t].path));
     }
 #if defined(__x86_64__)
     const bool byLayouts = LayoutsOffered();
@@ -576,11 +577,11 @@ void ParseCourseMap(std::string_view text, TPaths& paths, int shares) {
       const auto share = static_cast<std::size_t>(t);
 #if defined(__x86_64__)
       if (byLayouts) {
-        FillByLayouts(text, starts[share], stopOf(share), counts.perPath.data(), added);
+        FillByLayouts(text, starts[share], stopOf(share), counts.perShare[share], added);
         return;
       }
 #endif
-      Fill(text, starts[share], stopOf(share), counts.perPath.data(), added);
+      Fill(text, starts[share], stopOf(share), counts.perShare[share], added);
     });
   } catch (const std::bad_alloc&) {
     throw OutOfMemoryError();
