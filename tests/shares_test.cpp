@@ -108,6 +108,59 @@ INSTANTIATE_TEST_SUITE_P(
                       WakeCase{"OneShareWakesNobody", 1, 2, false}),
     testing::RowName<WakeCase>);
 
+// Pieces over fewer threads, more, none, and an uneven split: each piece
+// runs once.
+struct PiecesCase {
+  const char* name;
+  int pieces;
+  int threads;
+};
+void PrintTo(const PiecesCase& c, std::ostream* os) { *os << c.name; }
+
+class SharesPieces : public ::testing::TestWithParam<PiecesCase> {};
+
+TEST_P(SharesPieces, EveryPieceRunsOnce) {
+  const PiecesCase& c = GetParam();
+  std::vector<std::atomic<int>> runs(static_cast<std::size_t>(c.pieces));
+  RunPieces(c.pieces, c.threads, [&](int p) { runs[static_cast<std::size_t>(p)].fetch_add(1); });
+  std::vector<int> counts;
+  for (const auto& r : runs) counts.push_back(r.load());
+  EXPECT_EQ(counts, Ones(c.pieces));
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, SharesPieces,
+                         ::testing::Values(PiecesCase{"None", 0, 4}, PiecesCase{"One", 1, 4},
+                                           PiecesCase{"FewerThanThreads", 3, 8}, PiecesCase{"OneEach", 15, 15},
+                                           PiecesCase{"FourEach", 60, 15}, PiecesCase{"Uneven", 61, 7},
+                                           PiecesCase{"OneThread", 9, 1}, PiecesCase{"Many", 1000, 3}),
+                         testing::RowName<PiecesCase>);
+
+TEST(Shares, AThreadHeldUpInItsFirstPieceHasTheRestOfItsRunTakenByOthers) {
+  // Three threads with four pieces each; the first piece of the first run
+  // waits until another piece of that run has run on another thread.
+  constexpr int kThreads = 3;
+  constexpr int kPieces = 12;
+  constexpr int kRun = kPieces / kThreads;
+  std::vector<std::atomic<std::thread::id>> ranOn(kPieces);
+  bool taken = false;
+  RunPieces(kPieces, kThreads, [&](int p) {
+    const std::thread::id self = std::this_thread::get_id();
+    ranOn[static_cast<std::size_t>(p)].store(self);
+    if (p != 0) return;
+    auto takenByOthers = [&] {
+      for (int q = 1; q < kRun; ++q) {
+        const std::thread::id on = ranOn[static_cast<std::size_t>(q)].load();
+        if (on != std::thread::id{} && on != self) return true;
+      }
+      return false;
+    };
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!takenByOthers() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    taken = takenByOthers();
+  });
+  EXPECT_TRUE(taken) << "nobody took the held-up thread's pieces";
+}
+
 TEST(Shares, AForkedChildRunsItsOwnShares) {
   // The parent's kept threads do not exist in the child.
   ASSERT_EQ(RunCounted(2), Ones(2));

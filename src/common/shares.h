@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <system_error>
@@ -83,6 +84,37 @@ void RunShares(int shares, Part&& part) {
   for (const std::exception_ptr& e : failed) {
     if (e) std::rethrow_exception(e);
   }
+}
+
+// Calls part(p) for every piece p < pieces, on at most `shares` threads as
+// RunShares runs them. Each thread takes its own run of pieces first, in
+// order (the bytes it read in a share of its own are in its cache), and
+// then the pieces other threads have not come to yet: on this virtual
+// machine a core can take twice as long as the others over the same work,
+// and the rest then take its last pieces instead of waiting for them. An
+// exception stops the thread's pieces, and is raised again here.
+template <typename Part>
+void RunPieces(int pieces, int shares, Part&& part) {
+  shares = std::clamp(shares, 1, std::max(pieces, 1));
+  // The next piece of each thread's run: taken by its owner, and by the
+  // others once theirs are done.
+  struct alignas(64) TCursor {
+    std::atomic<int> next{0};
+  };
+  std::vector<TCursor> cursors(static_cast<std::size_t>(shares));
+  auto runBegin = [&](int s) { return static_cast<int>(ShareBegin(pieces, shares, s)); };
+  for (int s = 0; s < shares; ++s) cursors[static_cast<std::size_t>(s)].next.store(runBegin(s));
+  RunShares(shares, [&](int s) {
+    for (int k = 0; k < shares; ++k) {
+      const int owner = (s + k) % shares;
+      std::atomic<int>& next = cursors[static_cast<std::size_t>(owner)].next;
+      const int end = runBegin(owner + 1);
+      for (int p = next.fetch_add(1, std::memory_order_relaxed); p < end;
+           p = next.fetch_add(1, std::memory_order_relaxed)) {
+        part(p);
+      }
+    }
+  });
 }
 
 }  // namespace velmora

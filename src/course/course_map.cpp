@@ -122,6 +122,10 @@ void GiveRoom(TPathRec& path, std::uint64_t points) {
 
 // Bytes of text below which a second share costs more than it saves.
 constexpr std::int64_t kLeastShareBytes = std::int64_t{256} << 10;
+// Each share's text is cut into this many pieces, counted and filled by
+// whichever thread comes for the next: some cores here take twice as long
+// as others over the same bytes.
+constexpr int kPiecesPerShare = 4;
 
 using TCountList = std::vector<std::uint64_t, RunBufferAllocator<std::uint64_t>>;
 
@@ -299,7 +303,7 @@ struct TCounts {
   }
 };
 
-TCounts Count(std::string_view text, int shares) {
+TCounts Count(std::string_view text, int shares, int threads) {
   TCounts counts;
   std::vector<TShareCount>& parts = counts.parts;
   parts.resize(static_cast<std::size_t>(shares));
@@ -313,7 +317,7 @@ TCounts Count(std::string_view text, int shares) {
                    : text.size();
     begin = part.end;
   }
-  RunShares(shares, [&](int s) { CountShare(text, parts[static_cast<std::size_t>(s)]); });
+  RunPieces(shares, threads, [&](int s) { CountShare(text, parts[static_cast<std::size_t>(s)]); });
 
   counts.textSize = text.size();
   std::size_t size = 0;
@@ -530,14 +534,17 @@ void ForEachLine(std::string_view text, const std::function<void(std::string_vie
 }
 
 void ParseCourseMap(std::string_view text, TPaths& paths) {
-  ParseCourseMap(text, paths, SharesOf(static_cast<std::int64_t>(text.size()), kLeastShareBytes));
+  const int threads = SharesOf(static_cast<std::int64_t>(text.size()), kLeastShareBytes);
+  ParseCourseMap(text, paths, threads == 1 ? 1 : threads * kPiecesPerShare);
 }
 
 void ParseCourseMap(std::string_view text, TPaths& paths, int shares) {
   try {
     // Counted first, so the memory the points take is known before any is
     // taken: a text of short lines can need ten times its size.
-    const TCounts counts = Count(text, std::max(shares, 1));
+    shares = std::max(shares, 1);
+    const int threads = SharesOf(shares, 1);
+    const TCounts counts = Count(text, shares, threads);
     text = text.substr(0, counts.textSize);
     const std::uint64_t pathTotal = counts.paths;
     EnsureMemoryFor(pathTotal * (sizeof(TPathRec) + kBlockOverhead) + counts.points * sizeof(TPathPt));
@@ -573,7 +580,7 @@ void ParseCourseMap(std::string_view text, TPaths& paths, int shares) {
     const bool byLayouts = LayoutsOffered();
 #endif
     auto stopOf = [&](std::size_t t) { return t + 1 < starts.size() ? starts[t + 1].offset : text.size(); };
-    RunShares(static_cast<int>(starts.size()), [&](int t) {
+    RunPieces(static_cast<int>(starts.size()), threads, [&](int t) {
       const auto share = static_cast<std::size_t>(t);
 #if defined(__x86_64__)
       if (byLayouts) {
