@@ -5,14 +5,18 @@
 // layout met before in a step of its own).
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "common/errors.h"
 #include "course/course_map.h"
 #include "course/text_utils.h"
 #include "table_row.h"
+#include "test_files.h"
 #include "vector_units.h"
 
 namespace velmora::testing {
@@ -267,6 +271,51 @@ TEST(ParseCourseMap, ManyShortPathsGiveEveryPathAndValueInOrder) {
     ExpectPathsOf(text, paths, 2);
     paths.resize(2);  // the room stays, with what its paths left in it
   }
+}
+
+// A map that runs out of room part-way, under every address-space limit
+// from too little for its first point block to enough for all: the parse
+// either gives every path or raises OutOfMemoryError, and whatever the list
+// holds then can be given back. The list's room holds garbage beforehand,
+// so a path left unmade when the room ran out would be given back as
+// garbage, and the child dies of it.
+TEST(ParseCourseMap, RunningOutOfRoomPartWayLeavesEveryPathMade) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's own memory runs out under the limits first, and it stops the process";
+#endif
+  constexpr int kPaths = 40000;
+  std::string text;
+  for (int p = 0; p < kPaths; ++p) text += "<path>\n1.5,2.5\n3.5,4.5\n</path>\n";
+  const std::string outcome = RunInChild([&] {
+    int whole = 0;
+    int partWay = 0;  // refused with some paths filled and some not
+    for (std::uint64_t extra = 0; extra <= (std::uint64_t{96} << 20); extra += std::uint64_t{1} << 20) {
+      TPaths paths;
+      paths.reserve(kPaths);
+      std::memset(static_cast<void*>(paths.data()), 0xA5, kPaths * sizeof(TPathRec));
+      rlimit limit{};
+      ::getrlimit(RLIMIT_AS, &limit);
+      const rlim_t before = limit.rlim_cur;
+      limit.rlim_cur = static_cast<rlim_t>(VmSizeBytes() + extra);
+      if (::setrlimit(RLIMIT_AS, &limit) != 0) return std::string("<setrlimit failed>");
+      bool refused = false;
+      try {
+        ParseCourseMap(text, paths, 8);
+      } catch (const OutOfMemoryError&) {
+        refused = true;
+      }
+      limit.rlim_cur = before;
+      ::setrlimit(RLIMIT_AS, &limit);
+      std::size_t filled = 0;
+      for (const TPathRec& path : paths) filled += path.Points.size() == 2 ? 1 : 0;
+      if (!refused && (paths.size() != kPaths || filled != kPaths)) return std::string("a whole parse lost paths");
+      if (refused && paths.size() == kPaths && filled > 0 && filled < kPaths) ++partWay;
+      if (!refused) ++whole;
+      ReleasePaths(paths);
+    }
+    return std::string(whole > 0 ? "whole" : "never whole") + ", " + (partWay > 0 ? "part-way" : "never part-way");
+  });
+  EXPECT_EQ(outcome, "whole, part-way");
 }
 
 struct LayoutCase {
