@@ -122,9 +122,10 @@ void GiveRoom(TPathRec& path, std::uint64_t points) {
 
 // Bytes of text below which a second share costs more than it saves.
 constexpr std::int64_t kLeastShareBytes = std::int64_t{256} << 10;
-// Each share's text is cut into this many pieces, counted and filled by
-// whichever thread comes for the next: some cores here take twice as long
-// as others over the same bytes.
+// Each share's text is cut into this many pieces, counted and filled by its
+// own thread first and by any thread done with its own after that (see
+// RunPieces): some cores here take twice as long as others over the same
+// bytes.
 constexpr int kPiecesPerShare = 4;
 
 using TCountList = std::vector<std::uint64_t, RunBufferAllocator<std::uint64_t>>;
