@@ -20,9 +20,10 @@ void ForEachLine(std::string_view text, const std::function<void(std::string_vie
 // before it is taken: OutOfMemoryError where it cannot be had.
 void ParseCourseMap(std::string_view text, TPaths& paths);
 // The same, the text cut at line starts into shares (at most this many)
-// that are counted and filled side by side, each core taking the next share
-// nobody has taken; the form above cuts a large text into four a core.
-// Whatever the cut, the paths are the same.
+// that are counted and filled side by side as RunPieces runs them (each
+// core its own run of shares first, then those nobody has come to); the
+// form above cuts a large text into four a core. Whatever the cut, the
+// paths are the same.
 void ParseCourseMap(std::string_view text, TPaths& paths, int shares);
 
 // The whole file's bytes, opened without waiting and read no further than
