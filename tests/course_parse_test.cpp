@@ -5,7 +5,9 @@
 // layout met before in a step of its own).
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstring>
@@ -197,6 +199,28 @@ TEST_P(PointLineTable, GivesTheFullReadersValuesWhateverTheBreak) {
   }
 }
 
+// Read a block at a time, as a long map is, so that the line falls at the
+// end of a block whose reads may go no further than a little past it.
+TEST_P(PointLineTable, GivesTheFullReadersValuesReadInBlocks) {
+  const PointLineCase& c = GetParam();
+  for (TVectorUnit unit : UnitsOfThisProcessor()) {
+    UnitChoice choice(unit);
+    for (const char* brk : kBreaks) {
+      std::string text = "<path>"s + brk;
+      for (int i = 0; i < 40; ++i) text += (i % 3 == 1 ? OtherDigits(c.line) : c.line) + brk;
+      for (std::size_t block : {1, 17, 100, 600}) {
+        for (int shares : {1, 3}) {
+          SCOPED_TRACE(::testing::Message() << NameOf(unit) << ", blocks of " << block << ", " << shares << " shares, "
+                                            << ::testing::PrintToString(brk));
+          TPaths paths;
+          ParseCourseMap(TTextBytes(text), paths, shares, block);
+          ExpectPathsOf(text, paths, 0);
+        }
+      }
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(ParseCourseMap, PointLineTable, ::testing::ValuesIn(kLines), RowName<PointLineCase>);
 
 // Large enough to be read by several threads, with paths of every length
@@ -289,7 +313,7 @@ TEST(ParseCourseMap, RunningOutOfRoomPartWayLeavesEveryPathMade) {
   const std::string outcome = RunInChild([&] {
     int whole = 0;
     int partWay = 0;  // refused with some paths filled and some not
-    for (std::uint64_t extra = 0; extra <= (std::uint64_t{96} << 20); extra += std::uint64_t{1} << 20) {
+    for (std::uint64_t extra = 0; extra <= (std::uint64_t{96} << 20); extra += std::uint64_t{256} << 10) {
       TPaths paths;
       paths.reserve(kPaths);
       std::memset(static_cast<void*>(paths.data()), 0xA5, kPaths * sizeof(TPathRec));
@@ -422,6 +446,41 @@ TEST_P(CutTable, GivesThePathsWhereverTheLinesLieInTheReads) {
       }
     }
   }
+}
+
+// Read a few bytes at a time, as a map far longer than a block is: each
+// block ends at a line start found past it, and a line longer than a block
+// widens the window it is read in.
+TEST_P(CutTable, GivesThePathsWhateverTheBlockSize) {
+  const std::string& text = GetParam().text;
+  for (std::size_t block = 1; block <= text.size() + 1; ++block) {
+    for (int shares = 1; shares <= 5; ++shares) {
+      SCOPED_TRACE(::testing::Message() << "blocks of " << block << ", " << shares << " shares");
+      TPaths paths;
+      ParseCourseMap(TTextBytes(text), paths, shares, block);
+      ExpectPathsOf(text, paths, 0);
+    }
+  }
+}
+
+// From a file, copied a block at a time into each thread's own window.
+TEST_P(CutTable, GivesThePathsReadFromAFileInBlocks) {
+  const std::string& text = GetParam().text;
+  ScratchDir dir;
+  const std::string path = dir.File("map.pth");
+  WriteBytes(path, Bytes(text.begin(), text.end()));
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  const TFileBytes bytes(fd, text.size());
+  for (std::size_t block : {1, 2, 5, 64}) {
+    for (int shares = 1; shares <= static_cast<int>(text.size()) + 1; ++shares) {
+      SCOPED_TRACE(::testing::Message() << "blocks of " << block << ", " << shares << " shares");
+      TPaths paths;
+      ParseCourseMap(bytes, paths, shares, block);
+      ExpectPathsOf(text, paths, 0);
+    }
+  }
+  ::close(fd);
 }
 
 INSTANTIATE_TEST_SUITE_P(ParseCourseMap, CutTable, ::testing::ValuesIn(kCuts), RowName<CutCase>);

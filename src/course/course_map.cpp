@@ -17,6 +17,7 @@
 #include "common/io.h"
 #include "common/memory.h"
 #include "common/shares.h"
+#include "course/course_bytes.h"
 #include "course/line_scan.h"
 #include "course/point_line.h"
 #include "course/text_utils.h"
@@ -58,53 +59,6 @@ std::string ReadText(int fd, std::uint64_t size) {
   return text;
 }
 
-// Bytes of a file below which a second share of its read costs more than
-// it saves. The first touch of the buffer's pages costs as much as the
-// copy, and both are spread over the shares: a map of 100k points (3 MB)
-// is read in three.
-constexpr std::int64_t kLeastReadShareBytes = std::int64_t{1} << 20;
-
-// A file's bytes in a buffer that is not cleared before the read fills it,
-// in huge pages where it is large. A large file is read in shares side by
-// side, as a run is: copying it in and the first touch of its pages take
-// one core's time otherwise.
-class TFileText {
- public:
-  TFileText(int fd, std::uint64_t size) {
-    EnsureMemoryFor(size);
-    if (size > static_cast<std::uint64_t>(SIZE_MAX / 2)) throw OutOfMemoryError();
-    capacity_ = static_cast<std::size_t>(size);
-    data_ = static_cast<char*>(AllocateRunBuffer(capacity_));
-    try {
-      const auto bytes = static_cast<std::int64_t>(capacity_);
-      const int shares = SharesOf(bytes, kLeastReadShareBytes);
-      std::vector<std::size_t> got(static_cast<std::size_t>(shares));
-      auto begin = [&](int s) { return static_cast<std::size_t>(ShareBegin(bytes, shares, s)); };
-      RunShares(shares, [&](int s) {
-        got[static_cast<std::size_t>(s)] = ReadUpToAt(fd, data_ + begin(s), begin(s + 1) - begin(s), begin(s));
-      });
-      // The text ends where a share was cut short: the file shrank.
-      for (int s = 0; s < shares; ++s) {
-        size_ = begin(s) + got[static_cast<std::size_t>(s)];
-        if (size_ < begin(s + 1)) break;
-      }
-    } catch (...) {
-      // A constructor that throws runs no destructor.
-      FreeRunBuffer(data_, capacity_);
-      throw;
-    }
-  }
-  ~TFileText() { FreeRunBuffer(data_, capacity_); }
-  TFileText(const TFileText&) = delete;
-  TFileText& operator=(const TFileText&) = delete;
-  std::string_view View() const { return {data_, size_}; }
-
- private:
-  char* data_ = nullptr;
-  std::size_t capacity_ = 0;
-  std::size_t size_ = 0;
-};
-
 // Where a share of the filling pass starts: a line start, and whether it
 // lies inside a path (which one, and how many of its points come before).
 struct TResume {
@@ -127,6 +81,9 @@ constexpr std::int64_t kLeastShareBytes = std::int64_t{256} << 10;
 // RunPieces): some cores here take twice as long as others over the same
 // bytes.
 constexpr int kPiecesPerShare = 4;
+// Bytes a share's thread reads and takes at a time, in its second-level
+// cache while it does.
+constexpr std::size_t kBlockBytes = std::size_t{128} << 10;
 
 using TCountList = std::vector<std::uint64_t, RunBufferAllocator<std::uint64_t>>;
 
@@ -138,9 +95,11 @@ enum class TMarker { None, Open, Close };
 // the state is the same whatever came before, except that a first "<path>"
 // opens no path where one is already open.
 struct TShareCount {
-  std::size_t begin = 0;  // a line start
-  std::size_t end = 0;    // the next share's start, or the first NUL
-  bool nul = false;       // the text ends at a NUL at end
+  std::uint64_t from = 0;   // the share's lines are those that start in [from, to)
+  std::uint64_t to = 0;
+  std::uint64_t begin = 0;  // its first line start, or to where none starts there
+  std::uint64_t end = 0;    // the next share's begin, or where the text ends
+  bool nul = false;         // the text ends at end (a NUL, or a file cut short)
   std::uint64_t leading = 0;
   TMarker first = TMarker::None;
   bool endsInside = false;
@@ -189,15 +148,15 @@ class TShareCounter {
     }
   }
 
-  void Finish(const char* end, const char* shareEnd, const char* text) {
+  void Finish(std::uint64_t end, bool nul) {
     if (state_ == TState::Inside) {
       share_.perPath.back() = current_;
       share_.points += current_;
       share_.largest = std::max(share_.largest, current_);
     }
     share_.endsInside = state_ == TState::Inside;
-    share_.nul = end != shareEnd;
-    share_.end = static_cast<std::size_t>(end - text);
+    share_.nul = nul;
+    share_.end = end;
   }
 
  private:
@@ -233,44 +192,70 @@ class TShareCounter {
   std::uint64_t current_ = 0;  // points of the path under way
 };
 
+// Bytes a window reads at least past the end of a block's last whole line:
+// a line start is found in them, and the fill's reads of a line run up to
+// kPointLineReach bytes past its start.
+constexpr std::size_t kPastBlock = 512;
+static_assert(kPastBlock >= static_cast<std::size_t>(kPointLineReach));
+
+// The lines of [begin, end), counted. Returns where the text ended: at a
+// NUL, or end.
 #if defined(__x86_64__)
-VELMORA_COMMA_LINES void CountShareByChunks(std::string_view text, TShareCount& share) {
-  TShareCounter counter(share);
-  const char* const shareEnd = text.data() + share.end;
-  const char* const end = ScanCommaLines(
-      text.data() + share.begin, shareEnd, [&](std::uint64_t lines) { counter.PointLines(lines); },
-      [&](const char* start) { counter.OtherLine(start, shareEnd); });
-  counter.Finish(end, shareEnd, text.data());
+VELMORA_COMMA_LINES const char* CountLinesByChunks(const char* begin, const char* end, TShareCounter& counter) {
+  return ScanCommaLines(
+      begin, end, [&](std::uint64_t lines) { counter.PointLines(lines); },
+      [&](const char* start) { counter.OtherLine(start, end); });
 }
 #endif
 
-void CountShare(std::string_view text, TShareCount& share) {
+const char* CountLines(const char* begin, const char* end, TShareCounter& counter) {
 #if defined(__x86_64__)
-  if (HasAvx512()) {
-    CountShareByChunks(text, share);
-    return;
+  if (HasAvx512()) return CountLinesByChunks(begin, end, counter);
+#endif
+  return ScanLines(begin, end, [&](const char* start, const char* stop, bool hasComma) {
+    if (hasComma) {
+      counter.PointLines(1);
+    } else {
+      counter.OtherLine(start, stop);
+    }
+  });
+}
+
+// The first pass over one share: its first line start, then its lines a
+// block at a time, each block ending at a line start, up to the first line
+// start at or past the share's end (its last line may run on past it).
+void CountShare(const TCourseBytes& bytes, TShareCount& share, std::size_t blockBytes) {
+  TShareCounter counter(share);
+  TByteWindow window(bytes);
+  std::uint64_t pos = 0;
+  if (share.from > 0) {
+    window.Cover(share.from - 1, kPastBlock);
+    // Not looked for past the share: a line that runs over many shares is
+    // read by the one it starts in alone.
+    pos = LineStartFrom(window, share.from, share.to);
   }
-#endif
-  TShareCounter counter(share);
-  const char* const shareEnd = text.data() + share.end;
-  const char* const end =
-      ScanLines(text.data() + share.begin, shareEnd, [&](const char* start, const char* stop, bool hasComma) {
-        if (hasComma) {
-          counter.PointLines(1);
-        } else {
-          counter.OtherLine(start, stop);
-        }
-      });
-  counter.Finish(end, shareEnd, text.data());
-}
-
-// The first line start at or after offset, or the text's end.
-std::size_t LineStartFrom(std::string_view text, std::size_t offset) {
-  if (offset == 0 || offset >= text.size()) return std::min(offset, text.size());
-  const char* const end = text.data() + text.size();
-  // A break at offset - 1 makes offset a line start (the LF of a CR LF there
-  // is found after its CR).
-  return static_cast<std::size_t>(AfterBreak(FindBreak(text.data() + offset - 1, end), end) - text.data());
+  share.begin = std::min(pos, share.to);
+  share.end = share.begin;
+  if (pos >= share.to || pos >= bytes.Size()) return;
+  for (;;) {
+    const std::uint64_t target = std::min<std::uint64_t>(share.to, pos + blockBytes);
+    window.Cover(pos, static_cast<std::size_t>(target - pos) + kPastBlock);
+    const std::uint64_t blockEnd = LineStartFrom(window, target, kNoLimit);
+    const char* const stop = CountLines(window.At(pos), window.At(blockEnd), counter);
+    if (stop != window.At(blockEnd)) {
+      counter.Finish(window.OffsetOf(stop), true);
+      return;
+    }
+    if (blockEnd == window.End() && window.Ended()) {
+      counter.Finish(blockEnd, window.CutShort());
+      return;
+    }
+    pos = blockEnd;
+    if (pos >= share.to) {
+      counter.Finish(pos, false);
+      return;
+    }
+  }
 }
 
 // The counts of the paths that open in one filling share, in the list its
@@ -292,8 +277,9 @@ struct TCounts {
   std::size_t paths = 0;
   std::uint64_t points = 0;
   std::uint64_t largest = 0;  // points of the largest path
-  std::size_t textSize = 0;  // up to the first NUL
+  std::uint64_t textSize = 0;  // up to the first NUL
   std::vector<TResume> starts;
+  TResume finish;  // where the last filling share must leave off
 
   // The count of path `path`, found among the shares' lists.
   std::uint64_t Of(std::size_t path) const {
@@ -304,23 +290,19 @@ struct TCounts {
   }
 };
 
-TCounts Count(std::string_view text, int shares, int threads) {
+TCounts Count(const TCourseBytes& bytes, int shares, int threads, std::size_t blockBytes) {
   TCounts counts;
   std::vector<TShareCount>& parts = counts.parts;
   parts.resize(static_cast<std::size_t>(shares));
-  std::size_t begin = 0;
+  const auto byteCount = static_cast<std::int64_t>(bytes.Size());
   for (int s = 0; s < shares; ++s) {
     TShareCount& part = parts[static_cast<std::size_t>(s)];
-    part.begin = begin;
-    part.end = s + 1 < shares
-                   ? LineStartFrom(text, static_cast<std::size_t>(ShareBegin(
-                                             static_cast<std::int64_t>(text.size()), shares, s + 1)))
-                   : text.size();
-    begin = part.end;
+    part.from = static_cast<std::uint64_t>(ShareBegin(byteCount, shares, s));
+    part.to = static_cast<std::uint64_t>(ShareBegin(byteCount, shares, s + 1));
   }
-  RunPieces(shares, threads, [&](int s) { CountShare(text, parts[static_cast<std::size_t>(s)]); });
+  RunPieces(shares, threads, [&](int s) { CountShare(bytes, parts[static_cast<std::size_t>(s)], blockBytes); });
 
-  counts.textSize = text.size();
+  counts.textSize = bytes.Size();
   std::size_t size = 0;
   // The list and entry of the last path so far, which a later share's first
   // lines may add to.
@@ -350,6 +332,7 @@ TCounts Count(std::string_view text, int shares, int threads) {
     }
   }
   counts.paths = size;
+  counts.finish = TResume{counts.textSize, inside, inside ? size - 1 : size, inside ? static_cast<std::size_t>(*last) : 0};
   if (counts.starts.empty()) {
     counts.starts.push_back(TResume{});
     counts.perShare.push_back(TShareCounts{});
@@ -360,26 +343,45 @@ TCounts Count(std::string_view text, int shares, int threads) {
 // The second pass over the lines of [from.offset, stop): each path that
 // opens there is given its count and its points' room (on this thread, so
 // the shares carve their slabs side by side), and each point line's values
-// are put in their place.
+// are put in their place. The lines come a block at a time (SetBlock). The
+// bytes are read again for this pass, and a file may change between the
+// two: nothing is written past a path's room, and Matches says whether the
+// lines were those the count saw.
 class TFiller {
  public:
-  TFiller(std::string_view text, const TResume& from, std::size_t stop, const TShareCounts& counts,
-          TPathRec* paths)
-      : p(text.data() + from.offset),
-        end(text.data() + stop),
-        textEnd(text.data() + text.size()),
-        inside_(from.inside),
+  TFiller(const TResume& from, const TShareCounts& counts, TPathRec* paths)
+      : inside_(from.inside),
         path_(from.path),
         points_(from.inside ? paths[from.path].Points.data() : nullptr),
         point_(from.point),
+        room_(from.inside ? paths[from.path].Points.size() : 0),
         counts_(counts.Counts),
         first_(counts.First),
+        opens_(counts.Size),
         paths_(paths) {}
+
+  // The lines of [p, end), whose reads may run on up to textEnd: the text's
+  // end, or kPointLineReach bytes past end at least.
+  void SetBlock(const char* from, const char* stop, const char* reach) {
+    p = from;
+    end = stop;
+    textEnd = reach;
+  }
 
   bool Inside() const { return inside_; }
 
+  // Whether the lines so far were those counted, leaving off where `at`
+  // says the next share starts.
+  bool Matches(const TResume& at) const {
+    return !changed_ && inside_ == at.inside && path_ == at.path && (!inside_ || point_ == at.point);
+  }
+
   // Stored where they belong straight from the division.
   [[gnu::always_inline]] void Put(const point_line::TPlainNumber& lon, const point_line::TPlainNumber& lat) {
+    if (point_ == room_) [[unlikely]] {
+      changed_ = true;
+      return;
+    }
     TPathPt& out = points_[point_++];
     out.Lat = PlainValue(lat);
     out.Lon = PlainValue(lon);
@@ -408,8 +410,7 @@ class TFiller {
       const std::uint64_t close = word & 0x00FFFFFFFFFFFFFFull;
       const char brk = p[7];
       if (close != 0x3E687461702F3Cull || (brk != '\n' && brk != '\r')) return false;  // "</path>"
-      inside_ = false;
-      ++path_;
+      Close();
       p = AfterBreak(p + 7, textEnd);
       return true;
     }
@@ -427,7 +428,7 @@ class TFiller {
       Extended lon = 0;
       Extended lat = 0;
       if (ReadPlainDecimal(q, textEnd, lon) && q < textEnd && *q == ',' && ReadPlainDecimal(++q, textEnd, lat)) {
-        points_[point_++] = TPathPt{lat, lon};
+        Store(TPathPt{lat, lon});
         p = AfterBreak(q < textEnd && *q == ',' ? FindBreak(q, textEnd) : q, textEnd);
         return;
       }
@@ -438,19 +439,34 @@ class TFiller {
     if (!inside_) {
       if (line == "<path>") Open();
     } else if (line == "</path>") {
-      inside_ = false;
-      ++path_;
+      Close();
     } else if (Find(line, ',') != std::string_view::npos) {
-      points_[point_++] = PointOf(line);
+      Store(PointOf(line));
     }
   }
 
-  const char* p;
-  const char* const end;
-  const char* const textEnd;
+  const char* p = nullptr;
+  const char* end = nullptr;
+  const char* textEnd = nullptr;
 
  private:
+  void Store(const TPathPt& point) {
+    if (point_ == room_) {
+      changed_ = true;
+      return;
+    }
+    points_[point_++] = point;
+  }
+
   void Open() {
+    if (path_ - first_ >= opens_) {
+      // More paths than were counted: none is opened.
+      changed_ = true;
+      points_ = nullptr;
+      point_ = room_ = 0;
+      inside_ = true;
+      return;
+    }
     TPathRec& opened = paths_[path_];
     const auto size = static_cast<std::size_t>(counts_[path_ - first_]);
     // A path that runs on into another share, and a large one, has its
@@ -460,21 +476,29 @@ class TFiller {
     }
     points_ = opened.Points.data();
     point_ = 0;
+    room_ = size;
     inside_ = true;
+  }
+
+  void Close() {
+    if (point_ != room_) changed_ = true;
+    inside_ = false;
+    ++path_;
   }
 
   bool inside_;
   std::size_t path_;
   TPathPt* points_;
   std::size_t point_;
+  std::size_t room_;  // of the path under way
+  bool changed_ = false;
   const std::uint64_t* const counts_;  // of the paths that open in the share, from first_ on
   const std::size_t first_;
+  const std::size_t opens_;  // how many
   TPathRec* const paths_;
 };
 
-void Fill(std::string_view text, const TResume& from, std::size_t stop, const TShareCounts& counts,
-          TPathRec* paths) {
-  TFiller filler(text, from, stop, counts, paths);
+void FillLines(TFiller& filler) {
   while (filler.p < filler.end) {
     if (*filler.p == '<') {
       if (filler.MarkerLine()) continue;
@@ -486,19 +510,22 @@ void Fill(std::string_view text, const TResume& from, std::size_t stop, const TS
 }
 
 #if defined(__x86_64__)
-// Fill where the processor has AVX-512 with byte permutes: a line of a
-// layout met before is read in one step of its own; the first of each
-// layout is read as Fill reads it, and its layout kept.
-VELMORA_LINE_LAYOUTS void FillByLayouts(std::string_view text, const TResume& from, std::size_t stop,
-                                        const TShareCounts& counts, TPathRec* paths) {
-  TFiller filler(text, from, stop, counts, paths);
-  point_line::TLineLayout layouts[point_line::kLayoutSlots] = {};
+// The layouts of point lines met so far in a share, kept from block to block.
+struct TLayouts {
+  point_line::TLineLayout slots[point_line::kLayoutSlots] = {};
   const point_line::TLineLayout* last = nullptr;
+};
+
+// FillLines where the processor has AVX-512 with byte permutes: a line of a
+// layout met before is read in one step of its own; the first of each
+// layout is read as FillLines reads it, and its layout kept.
+VELMORA_LINE_LAYOUTS void FillLinesByLayouts(TFiller& filler, TLayouts& layouts) {
+  const point_line::TLineLayout* last = layouts.last;
   while (filler.p < filler.end) {
     if (*filler.p == '<') {
       if (filler.MarkerLine()) continue;
     } else if (filler.Inside() && filler.textEnd - filler.p >= kPointLineReach) {
-      if (const point_line::TLineLayout* layout = FindLineLayout(filler.p, layouts, last)) {
+      if (const point_line::TLineLayout* layout = FindLineLayout(filler.p, layouts.slots, last)) {
         point_line::TPlainNumber x;
         point_line::TPlainNumber y;
         ReadByLayout(filler.p, *layout, x, y);
@@ -509,12 +536,13 @@ VELMORA_LINE_LAYOUTS void FillByLayouts(std::string_view text, const TResume& fr
       }
       const char* const line = filler.p;
       if (filler.PlainLine()) {
-        last = LearnLineLayout(line, layouts);
+        last = LearnLineLayout(line, layouts.slots);
         continue;
       }
     }
     filler.OtherLine();
   }
+  layouts.last = last;
 }
 
 bool LayoutsOffered() {
@@ -526,6 +554,41 @@ bool LayoutsOffered() {
 }
 #endif
 
+// One filling share, [from.offset, stop) of bytes whose text ends at
+// textSize, a block at a time, each block ending at a line start. Raises
+// IoError where the bytes read are not those the count read (the file
+// changed or shrank in between), leaving off elsewhere than `until`.
+void FillShare(const TCourseBytes& bytes, const TResume& from, std::uint64_t stop, std::uint64_t textSize,
+               const TResume& until, const TShareCounts& counts, TPathRec* paths, std::size_t blockBytes) {
+  TFiller filler(from, counts, paths);
+  TByteWindow window(bytes);
+#if defined(__x86_64__)
+  const bool byLayouts = LayoutsOffered();
+  TLayouts layouts;
+#endif
+  for (std::uint64_t pos = from.offset; pos < stop;) {
+    const std::uint64_t target = std::min<std::uint64_t>(stop, pos + blockBytes);
+    window.Cover(pos, static_cast<std::size_t>(std::min<std::uint64_t>(target - pos + kPastBlock, textSize - pos)));
+    const std::uint64_t blockEnd = target == stop ? stop : std::min(LineStartFrom(window, target, stop), stop);
+    // The reads of the block's last line may run kPointLineReach past it.
+    const std::uint64_t reach = std::min<std::uint64_t>(textSize, blockEnd + kPastBlock);
+    if (window.End() < reach) window.Cover(pos, static_cast<std::size_t>(reach - pos));
+    if (window.End() < reach) throw IoError(IoError::kReadPastEnd);  // the file shrank under us
+    filler.SetBlock(window.At(pos), window.At(blockEnd), window.At(reach));
+#if defined(__x86_64__)
+    if (byLayouts) {
+      FillLinesByLayouts(filler, layouts);
+    } else {
+      FillLines(filler);
+    }
+#else
+    FillLines(filler);
+#endif
+    pos = blockEnd;
+  }
+  if (!filler.Matches(until)) throw IoError(IoError::kReadPastEnd);
+}
+
 }  // namespace
 
 void ForEachLine(std::string_view text, const std::function<void(std::string_view)>& onLine) {
@@ -536,17 +599,21 @@ void ForEachLine(std::string_view text, const std::function<void(std::string_vie
 
 void ParseCourseMap(std::string_view text, TPaths& paths) {
   const int threads = SharesOf(static_cast<std::int64_t>(text.size()), kLeastShareBytes);
-  ParseCourseMap(text, paths, threads == 1 ? 1 : threads * kPiecesPerShare);
+  ParseCourseMap(TTextBytes(text), paths, threads == 1 ? 1 : threads * kPiecesPerShare, kBlockBytes);
 }
 
 void ParseCourseMap(std::string_view text, TPaths& paths, int shares) {
+  ParseCourseMap(TTextBytes(text), paths, shares, kBlockBytes);
+}
+
+void ParseCourseMap(const TCourseBytes& bytes, TPaths& paths, int shares, std::size_t blockBytes) {
   try {
     // Counted first, so the memory the points take is known before any is
     // taken: a text of short lines can need ten times its size.
     shares = std::max(shares, 1);
+    blockBytes = std::max<std::size_t>(blockBytes, 1);
     const int threads = SharesOf(shares, 1);
-    const TCounts counts = Count(text, shares, threads);
-    text = text.substr(0, counts.textSize);
+    const TCounts counts = Count(bytes, shares, threads, blockBytes);
     const std::uint64_t pathTotal = counts.paths;
     EnsureMemoryFor(pathTotal * (sizeof(TPathRec) + kBlockOverhead) + counts.points * sizeof(TPathPt));
 
@@ -563,8 +630,8 @@ void ParseCourseMap(std::string_view text, TPaths& paths, int shares) {
     for (std::size_t t = 0; anyLarger && t < counts.perShare.size(); ++t) {
       const TShareCounts& share = counts.perShare[t];
       for (std::size_t j = 0; j < share.Size; ++j) {
-        const std::uint64_t bytes = share.Counts[j] * sizeof(TPathPt);
-        if (bytes > kLargestSlabBlock && bytes < kHugePageBytes) {
+        const std::uint64_t room = share.Counts[j] * sizeof(TPathPt);
+        if (room > kLargestSlabBlock && room < kHugePageBytes) {
           GiveRoom(added[share.First + j], share.Counts[j]);
         }
       }
@@ -577,19 +644,12 @@ void ParseCourseMap(std::string_view text, TPaths& paths, int shares) {
       if (!starts[t].inside) continue;
       GiveRoom(added[starts[t].path], counts.Of(starts[t].path));
     }
-#if defined(__x86_64__)
-    const bool byLayouts = LayoutsOffered();
-#endif
-    auto stopOf = [&](std::size_t t) { return t + 1 < starts.size() ? starts[t + 1].offset : text.size(); };
+    auto stopOf = [&](std::size_t t) { return t + 1 < starts.size() ? starts[t + 1].offset : counts.textSize; };
+    auto untilOf = [&](std::size_t t) { return t + 1 < starts.size() ? starts[t + 1] : counts.finish; };
     RunPieces(static_cast<int>(starts.size()), threads, [&](int t) {
       const auto share = static_cast<std::size_t>(t);
-#if defined(__x86_64__)
-      if (byLayouts) {
-        FillByLayouts(text, starts[share], stopOf(share), counts.perShare[share], added);
-        return;
-      }
-#endif
-      Fill(text, starts[share], stopOf(share), counts.perShare[share], added);
+      FillShare(bytes, starts[share], stopOf(share), counts.textSize, untilOf(share), counts.perShare[share], added,
+                blockBytes);
     });
   } catch (const std::bad_alloc&) {
     throw OutOfMemoryError();
@@ -619,12 +679,10 @@ bool LoadCourseMap(const std::string& path, TPaths& paths, std::int64_t& pathCou
   pathCount = 0;
   if (fd < 0) throw CannotOpenError(path, openErrno);
   try {
-    std::unique_ptr<TFileText> text;
-    {
-      FileHandle file(fd);
-      text = std::make_unique<TFileText>(file.fd(), stamp.size);
-    }
-    ParseCourseMap(text->View(), paths);
+    FileHandle file(fd);
+    const TFileBytes bytes(file.fd(), stamp.size);
+    const int threads = SharesOf(static_cast<std::int64_t>(stamp.size), kLeastShareBytes);
+    ParseCourseMap(bytes, paths, threads == 1 ? 1 : threads * kPiecesPerShare, kBlockBytes);
   } catch (...) {
     // Nothing of a map that failed part-way stays, to be drawn or to hold
     // its memory.

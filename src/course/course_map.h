@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "course/course_bytes.h"
 #include "course/course_path.h"
 
 namespace velmora {
@@ -25,6 +26,10 @@ void ParseCourseMap(std::string_view text, TPaths& paths);
 // form above cuts a large text into four a core. Whatever the cut, the
 // paths are the same.
 void ParseCourseMap(std::string_view text, TPaths& paths, int shares);
+// The same of bytes read a block of about blockBytes at a time, twice: a
+// count, then a fill. Where the bytes read the second time are not those
+// counted (a file changed under the reader), raises IoError.
+void ParseCourseMap(const TCourseBytes& bytes, TPaths& paths, int shares, std::size_t blockBytes);
 
 // The whole file's bytes, opened without waiting and read no further than
 // its size. A file that cannot be opened raises CannotOpenError

@@ -69,6 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   velmora::ParseCourseMap(text, whole, 1);
   velmora::ParseCourseMap(text, cut, 2 + data[1] % 15);
   if (!SamePaths(whole, cut)) __builtin_trap();
+  // Read a few bytes at a time, as a map far longer than a block is.
+  velmora::TPaths blocks;
+  velmora::ParseCourseMap(velmora::TTextBytes(text), blocks, 1 + data[1] % 5, 1 + (data[0] >> 1) % 97);
+  if (!SamePaths(whole, blocks)) __builtin_trap();
   velmora::TPaths plain;
   velmora::UseVectorUnitAtMost(velmora::TVectorUnit::None);
   velmora::ParseCourseMap(text, plain, 1);
