@@ -42,7 +42,9 @@ std::string ReadCourseFile(const std::string& path);
 // by descriptor. Otherwise the old paths are discarded first; a file that
 // cannot be opened raises CannotOpenError "ファイル "<path>". <reason> は開けません",
 // and after any failure the course map is empty. No more is read than the
-// size the file reports when opened.
+// size the file reports when opened. The file is read twice, a block at a
+// time on each thread, and never held whole: a file rewritten in between
+// raises IoError (see ParseCourseMap).
 bool LoadCourseMap(const std::string& path, TPaths& paths, std::int64_t& pathCount);
 
 }  // namespace velmora
