@@ -453,12 +453,15 @@ TEST_P(CutTable, GivesThePathsWhereverTheLinesLieInTheReads) {
 // widens the window it is read in.
 TEST_P(CutTable, GivesThePathsWhateverTheBlockSize) {
   const std::string& text = GetParam().text;
-  for (std::size_t block = 1; block <= text.size() + 1; ++block) {
-    for (int shares = 1; shares <= 5; ++shares) {
-      SCOPED_TRACE(::testing::Message() << "blocks of " << block << ", " << shares << " shares");
-      TPaths paths;
-      ParseCourseMap(TTextBytes(text), paths, shares, block);
-      ExpectPathsOf(text, paths, 0);
+  for (TVectorUnit unit : UnitsOfThisProcessor()) {
+    UnitChoice choice(unit);
+    for (std::size_t block = 1; block <= text.size() + 1; ++block) {
+      for (int shares = 1; shares <= 5; ++shares) {
+        SCOPED_TRACE(::testing::Message() << NameOf(unit) << ", blocks of " << block << ", " << shares << " shares");
+        TPaths paths;
+        ParseCourseMap(TTextBytes(text), paths, shares, block);
+        ExpectPathsOf(text, paths, 0);
+      }
     }
   }
 }
