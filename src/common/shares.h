@@ -88,11 +88,10 @@ void RunShares(int shares, Part&& part) {
 
 // Calls part(p) for every piece p < pieces, on at most `shares` threads as
 // RunShares runs them. Each thread takes its own run of pieces first, in
-// order (the bytes it read in a share of its own are in its cache), and
-// then the pieces other threads have not come to yet: on this virtual
-// machine a core can take twice as long as the others over the same work,
-// and the rest then take its last pieces instead of waiting for them. An
-// exception stops the thread's pieces, and is raised again here.
+// order, and then the pieces other threads have not come to yet: on this
+// virtual machine a core can take twice as long as the others over the same
+// work, and the rest then take its last pieces instead of waiting for them.
+// An exception stops the thread's pieces, and is raised again here.
 template <typename Part>
 void RunPieces(int pieces, int shares, Part&& part) {
   shares = std::clamp(shares, 1, std::max(pieces, 1));

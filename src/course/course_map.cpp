@@ -84,6 +84,12 @@ constexpr int kPiecesPerShare = 4;
 // cache while it does.
 constexpr std::size_t kBlockBytes = std::size_t{128} << 10;
 
+// The pieces a text of this many bytes is cut into.
+int PiecesFor(std::uint64_t bytes) {
+  const int threads = SharesOf(static_cast<std::int64_t>(bytes), kLeastShareBytes);
+  return threads == 1 ? 1 : threads * kPiecesPerShare;
+}
+
 using TCountList = std::vector<std::uint64_t, RunBufferAllocator<std::uint64_t>>;
 
 enum class TMarker { None, Open, Close };
@@ -307,13 +313,16 @@ TCounts Count(const TCourseBytes& bytes, int shares, int threads, std::size_t bl
   // lines may add to.
   std::uint64_t* last = nullptr;
   bool inside = false;
+  // Where a filling share starting at offset takes up the paths.
+  auto resumeAt = [&](std::uint64_t offset) {
+    return TResume{offset, inside, inside ? size - 1 : size, inside ? static_cast<std::size_t>(*last) : 0};
+  };
   for (TShareCount& part : parts) {
     // A "<path>" inside a path is an ordinary line: what it seemed to open
     // runs on in the path under way, and the part's own paths start after.
     const std::size_t from = inside && part.first == TMarker::Open ? 1 : 0;
     if (part.begin < part.end) {
-      counts.starts.push_back(TResume{part.begin, inside, inside ? size - 1 : size,
-                                      inside ? static_cast<std::size_t>(*last) : 0});
+      counts.starts.push_back(resumeAt(part.begin));
       counts.perShare.push_back(TShareCounts{part.perPath.data() + from, size, part.perPath.size() - from});
     }
     const std::uint64_t more = inside ? part.leading + (from == 1 ? part.perPath[0] : 0) : 0;
@@ -331,7 +340,7 @@ TCounts Count(const TCourseBytes& bytes, int shares, int threads, std::size_t bl
     }
   }
   counts.paths = size;
-  counts.finish = TResume{counts.textSize, inside, inside ? size - 1 : size, inside ? static_cast<std::size_t>(*last) : 0};
+  counts.finish = resumeAt(counts.textSize);
   if (counts.starts.empty()) {
     counts.starts.push_back(TResume{});
     counts.perShare.push_back(TShareCounts{});
@@ -377,10 +386,7 @@ class TFiller {
 
   // Stored where they belong straight from the division.
   [[gnu::always_inline]] void Put(const point_line::TPlainNumber& lon, const point_line::TPlainNumber& lat) {
-    if (point_ == room_) [[unlikely]] {
-      changed_ = true;
-      return;
-    }
+    if (!HasRoom()) [[unlikely]] return;
     TPathPt& out = points_[point_++];
     out.Lat = PlainValue(lat);
     out.Lon = PlainValue(lon);
@@ -449,12 +455,16 @@ class TFiller {
   const char* textEnd = nullptr;
 
  private:
+  // Whether the path under way has room for one more point; a point past
+  // its count means the lines are not those counted.
+  [[gnu::always_inline]] bool HasRoom() {
+    if (point_ < room_) return true;
+    changed_ = true;
+    return false;
+  }
+
   void Store(const TPathPt& point) {
-    if (point_ == room_) {
-      changed_ = true;
-      return;
-    }
-    points_[point_++] = point;
+    if (HasRoom()) points_[point_++] = point;
   }
 
   void Open() {
@@ -597,8 +607,7 @@ void ForEachLine(std::string_view text, const std::function<void(std::string_vie
 }
 
 void ParseCourseMap(std::string_view text, TPaths& paths) {
-  const int threads = SharesOf(static_cast<std::int64_t>(text.size()), kLeastShareBytes);
-  ParseCourseMap(TTextBytes(text), paths, threads == 1 ? 1 : threads * kPiecesPerShare, kBlockBytes);
+  ParseCourseMap(TTextBytes(text), paths, PiecesFor(text.size()), kBlockBytes);
 }
 
 void ParseCourseMap(std::string_view text, TPaths& paths, int shares) {
@@ -680,8 +689,7 @@ bool LoadCourseMap(const std::string& path, TPaths& paths, std::int64_t& pathCou
   try {
     FileHandle file(fd);
     const TFileBytes bytes(file.fd(), stamp.size);
-    const int threads = SharesOf(static_cast<std::int64_t>(stamp.size), kLeastShareBytes);
-    ParseCourseMap(bytes, paths, threads == 1 ? 1 : threads * kPiecesPerShare, kBlockBytes);
+    ParseCourseMap(bytes, paths, PiecesFor(stamp.size), kBlockBytes);
   } catch (...) {
     // Nothing of a map that failed part-way stays, to be drawn or to hold
     // its memory.
