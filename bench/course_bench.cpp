@@ -68,7 +68,7 @@ void BM_CourseLoad(benchmark::State& state, Shape shape) {
   const std::int64_t count = state.range(0);
   const std::string& course = CourseFile(count, shape);
   const std::string& run = RunFile(count);
-  TPaths paths;
+  TCourseMap paths;
   std::int64_t pathCount = 0;
   TLapDtRec slot;
   bool loaded = true;
@@ -93,11 +93,11 @@ void BM_CourseLoad(benchmark::State& state, Shape shape) {
           loaded &= ok && slot.Count == count;
         },
         [&] {
-          TPaths().swap(paths);
+          paths = TCourseMap();
           TRunStore().Swap(slot.Data);
         });
   }
-  TPaths().swap(paths);
+  paths = TCourseMap();
   LoadCourseMap(course, paths, pathCount);
   if (!loaded || PointsOf(paths) != count) state.SkipWithError("the course map or the run did not load whole");
   timer.Report(state, 1);
@@ -114,7 +114,7 @@ void BM_CoursePaint(benchmark::State& state, Shape shape) {
   LoadedWindow window(k10k);
   window.desktop.answers.push_back(QString::fromStdString(RunFile(count, true)));
   window.form->ButtonLdRvx->click();
-  TPaths course;
+  TCourseMap course;
   std::int64_t pathCount = 0;
   if (!window.desktop.errors.isEmpty() || Unit1::TargetTrack.Count != count ||
       !LoadCourseMap(CourseFile(count, shape), course, pathCount)) {
@@ -125,7 +125,7 @@ void BM_CoursePaint(benchmark::State& state, Shape shape) {
   testing::PaintCounter counter(box);
   // Untimed before each paint: the side's state, and nothing kept to reuse.
   auto show = [&](bool withCourse) {
-    if (withCourse == Unit1::Paths.empty()) Unit1::Paths.Edit().swap(course);
+    if (withCourse == Unit1::Paths.empty()) std::swap(Unit1::Paths, course);
     Unit1::TargetLoaded = !withCourse;
     box->ForgetLayers();
   };

@@ -13,6 +13,7 @@
 
 #include "common/errors.h"
 #include "common/shares.h"
+#include "course/path_layout.h"
 #include "form_fixture.h"
 #include "table_row.h"
 #include "test_files.h"
@@ -51,6 +52,8 @@ TEST_F(CourseCommandsTest, ChosenNameGetsThePthExtensionAndIsOfferedNextTime) {
   PaintCounter counter(form->PaintBox1);
   Click(form->ButtonPath, Q(dir.File("course.txt")));
   ASSERT_EQ(PathCount, 2);
+  ASSERT_NE(Paths.Layout(), nullptr) << "laid out for the paints";
+  EXPECT_EQ(Paths.Layout()->size(), 2u);
   ASSERT_EQ(Paths.size(), 2u);
   EXPECT_EQ(Paths[0].Count, 3);
   EXPECT_EQ(Paths[1].Count, 2);
@@ -76,6 +79,7 @@ TEST_F(CourseCommandsTest, NoFileUnderTheNameKeepsTheCourseMapAndDoesNotRepaint)
     Click(form->ButtonPath, Q(dir.File(name)));
     EXPECT_EQ(PathCount, 2);
     EXPECT_EQ(Paths.size(), 2u);
+    EXPECT_NE(Paths.Layout(), nullptr);
     EXPECT_EQ(counter.paints, 0);
   }
   EXPECT_TRUE(desktop.errors.isEmpty());

@@ -79,6 +79,7 @@ TEST_F(CourseExchangeCommandsTest, SharedFilesAreDrawnExactlyLikeThePth) {
     const std::string path = Text(name, text);
     Click(form->ButtonPath, Q(path));
     EXPECT_EQ(PathCount, 2);
+    EXPECT_NE(Paths.Layout(), nullptr);
     EXPECT_TRUE(SurfaceImage(*form) == expected);
     EXPECT_EQ(form->OpenDialog3.FileName, Q(path));
   }
@@ -96,6 +97,7 @@ TEST_F(CourseExchangeCommandsTest, FileNotWellFormedIsNamedWithItsLineAndTheOldM
   EXPECT_TRUE(desktop.errors[0].startsWith(QStringLiteral("ファイル \"%1\" を読めません (4 行 12 列): ").arg(Q(broken))))
       << desktop.errors[0].toStdString();
   EXPECT_EQ(PathCount, 2);
+  EXPECT_NE(Paths.Layout(), nullptr) << "the map kept is laid out again";
   EXPECT_TRUE(SurfaceImage(*form) == before);
   EXPECT_EQ(form->OpenDialog3.FileName, Q(broken));
 }

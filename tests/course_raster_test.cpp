@@ -1,13 +1,14 @@
 // The course drawn straight into the pixels, on every core, as copies of
 // the pen's kept segments: exactly the pixels of the same course drawn
 // through the canvas's line-tos alone, the first time (nothing kept yet)
-// and after.
+// and after, with the paths' layout and without.
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <random>
@@ -15,6 +16,8 @@
 #include <vector>
 
 #include "app/image_canvas.h"
+#include "course/course_map.h"
+#include "course/path_layout.h"
 #include "image_compare.h"
 #include "table_row.h"
 #include "vector_units.h"
@@ -43,12 +46,13 @@ class TLineTosOnly : public TCanvas {
   TCanvas& inner_;
 };
 
-QImage Painted(const TPaths& paths, const TProjection& projection, bool intoPixels) {
+QImage Painted(const TPaths& paths, const TProjection& projection, bool intoPixels,
+              const TPathLayout* layout = nullptr) {
   QImage image(kWidth, kHeight, QImage::Format_RGB32);
   image.fill(Qt::white);
   TImageCanvas canvas(image);
   if (intoPixels) {
-    DrawCourse(canvas, projection, paths);
+    DrawCourse(canvas, projection, paths, layout);
   } else {
     TLineTosOnly lineTos(canvas);
     DrawCourse(lineTos, projection, paths);
@@ -135,6 +139,25 @@ TPaths WalkInPaths(int points, unsigned seed, const std::function<int(std::mt199
     }
   }
   return paths;
+}
+
+// The paths written as a course map's text and read back as a load reads
+// them: short paths' points end to end in the reader's slabs, where the
+// layout finds them.
+TPaths AsRead(const TPaths& made) {
+  std::string text;
+  char line[64];
+  for (const TPathRec& path : made) {
+    text += "<path>\n";
+    for (const TPathPt& point : path.Points) {
+      std::snprintf(line, sizeof line, "%.12Lf,%.12Lf\n", point.Lon, point.Lat);
+      text += line;
+    }
+    text += "</path>\n";
+  }
+  TPaths read;
+  ParseCourseMap(text, read);
+  return read;
 }
 
 // Paths of every length up to a few blocks' worth: some copied side by side
@@ -234,10 +257,12 @@ TEST_P(CourseRasterTable, SamePixelsAsTheLineTos) {
   ASSERT_NE(expected, blank) << "the case draws nothing, so it tests nothing";
   // Twice: the segments are kept during the first paint. On every vector
   // path, each sorting the segments its own way.
+  const TPathLayout layout(paths);
   for (TVectorUnit unit : UnitsOfThisProcessor()) {
     const UnitChoice choice(unit);
     EXPECT_EQ(DifferingPixels(Painted(paths, projection, true), expected), 0) << NameOf(unit);
     EXPECT_EQ(DifferingPixels(Painted(paths, projection, true), expected), 0) << NameOf(unit);
+    EXPECT_EQ(DifferingPixels(Painted(paths, projection, true, &layout), expected), 0) << NameOf(unit) << ", laid out";
   }
 }
 
@@ -248,6 +273,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CourseRasterCase{"laps out past the edges in steps of a pixel",
                                        [] { return Laps(300000, 300000, 0.85, 0.85, 3001); }, Fitted},
                       CourseRasterCase{"two-point paths", [] { return PairsEverywhere(150000); }, Fitted},
+                      CourseRasterCase{"two-point paths as read", [] { return AsRead(PairsEverywhere(150000)); }, Fitted},
                       CourseRasterCase{"walk with jumps", [] { return Walk(250000, false, 0.01); }, Fitted},
                       CourseRasterCase{"walk of mostly jumps", [] { return Walk(200000, false, 0.6); }, Fitted},
                       CourseRasterCase{"pen lifts and tiny paths", [] { return Walk(250000, true, 0.002); }, Fitted},
@@ -255,6 +281,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CourseRasterCase{"a few points", [] { return Walk(40, true, 0.2); }, Fitted},
                       CourseRasterCase{"paths of every length", [] { return MixedLengths(250000); }, Fitted},
                       CourseRasterCase{"many paths of uneven lengths", [] { return Uneven(250000); }, Fitted},
+                      CourseRasterCase{"many paths of uneven lengths as read", [] { return AsRead(Uneven(250000)); }, Fitted},
                       CourseRasterCase{"few scattered paths of every length", [] { return Scattered(2500); }, Fitted},
                       CourseRasterCase{"zoomed far, ends beyond 32 bits", [] { return Spokes(40); }, ZoomedFar}),
     RowName<CourseRasterCase>);

@@ -1,13 +1,17 @@
 // The course map on show carries a revision that every change made through
-// it renews, so a paint can keep its layers by the revision alone.
+// it renews, so a paint can keep its layers by the revision alone; and the
+// layout of its points, which a change (or a copy, whose points lie
+// elsewhere) leaves without.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
 #include "course/course_path.h"
+#include "course/path_layout.h"
 
 namespace velmora {
 namespace {
@@ -34,6 +38,21 @@ TEST_P(CourseRevisionTest, RenewedByChangesOnly) {
     EXPECT_NE(course.Revision(), before);
   } else {
     EXPECT_EQ(course.Revision(), before);
+  }
+}
+
+TEST_P(CourseRevisionTest, LayoutKeptUntilAChange) {
+  TCourseMap course;
+  course = TwoPaths();
+  EXPECT_EQ(course.Layout(), nullptr) << "none before the map is settled";
+  course.Settle();
+  ASSERT_NE(course.Layout(), nullptr);
+  GetParam().change(course);
+  if (GetParam().renews) {
+    EXPECT_EQ(course.Layout(), nullptr);
+  } else {
+    ASSERT_NE(course.Layout(), nullptr);
+    EXPECT_EQ(course.Layout()->size(), course.size());
   }
 }
 
@@ -71,6 +90,49 @@ TEST(CourseRevision, OnlyACopySharesIt) {
   TCourseMap moved = std::move(a);
   EXPECT_EQ(moved.Revision(), copy.Revision());
   EXPECT_NE(a.Revision(), copy.Revision());
+}
+
+// A reload lays the map out afresh, whatever its read does.
+TEST(CourseRevision, ReloadSettlesWhateverTheReadDoes) {
+  TCourseMap course;
+  course = TwoPaths();
+  EXPECT_TRUE(course.Reload([](TPaths& paths, TPathLayout&) {
+    paths.pop_back();
+    return true;
+  }));
+  ASSERT_NE(course.Layout(), nullptr);
+  EXPECT_EQ(course.Layout()->size(), 1u);
+  EXPECT_FALSE(course.Reload([](TPaths&, TPathLayout&) { return false; }));
+  EXPECT_NE(course.Layout(), nullptr);
+  EXPECT_THROW(course.Reload([](TPaths& paths, TPathLayout&) -> bool {
+    paths = TwoPaths();
+    throw std::runtime_error("read failed");
+  }),
+               std::runtime_error);
+  ASSERT_NE(course.Layout(), nullptr);
+  EXPECT_EQ(course.Layout()->size(), 2u);
+}
+
+// The points moved stay where they lie, so their layout goes with them; a
+// copy's lie elsewhere and have none until settled.
+TEST(CourseRevision, LayoutGoesWithAMoveNotACopy) {
+  TCourseMap a;
+  a = TwoPaths();
+  a.Settle();
+  const TPathLayout* layout = a.Layout();
+  TCourseMap copy = a;
+  EXPECT_EQ(copy.Layout(), nullptr);
+  TCourseMap assigned;
+  assigned.Settle();
+  assigned = a;
+  EXPECT_EQ(assigned.Layout(), nullptr);
+  TCourseMap moved = std::move(a);
+  EXPECT_EQ(moved.Layout(), layout);
+  EXPECT_EQ(a.Layout(), nullptr);
+  TCourseMap movedAgain;
+  movedAgain = std::move(moved);
+  EXPECT_EQ(movedAgain.Layout(), layout);
+  EXPECT_EQ(moved.Layout(), nullptr);
 }
 
 }  // namespace

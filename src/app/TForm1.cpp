@@ -415,7 +415,7 @@ void TForm1::CourseChosen() {
     fileInUse_ = path;
     // A failed read leaves no course map, so no name either.
     const QString kept = std::exchange(courseName_, QString());
-    replaced = LoadCourseMap(LocalPath(path), Unit1::Paths.Edit(), Unit1::PathCount);
+    replaced = LoadCourseMap(LocalPath(path), Unit1::Paths, Unit1::PathCount);
     courseName_ = replaced ? QFileInfo(path).fileName() : kept;
   });
   if (replaced) Repaint();
@@ -427,7 +427,9 @@ void TForm1::LoadSharedCourseMap(const QString& name, TCourseFormat format) {
   // well-formed, or has no line in it, leaves the old one on show.
   const QString path = QFileInfo(name).absoluteFilePath();
   fileInUse_ = path;
-  switch (LoadCourseExchange(path, format, Unit1::Paths.Edit(), Unit1::PathCount)) {
+  const TCourseLoad load = Unit1::Paths.Reload(
+      [&](TPaths& paths, TPathLayout&) { return LoadCourseExchange(path, format, paths, Unit1::PathCount); });
+  switch (load) {
     case TCourseLoad::Loaded:
       courseName_ = QFileInfo(path).fileName();
       Repaint();
@@ -477,6 +479,6 @@ void TForm1::PaintBox1Paint() {
 }
 
 void TForm1::DrawTrack(TPaintBox* box, const TLapDtRec& track, TColor color, bool withCourse) {
-  if (withCourse) DrawCourse(*box->Canvas(), *paintProjection_, Unit1::Paths);
+  if (withCourse) DrawCourse(*box->Canvas(), *paintProjection_, Unit1::Paths, Unit1::Paths.Layout());
   DrawTrackLine(*box->Canvas(), *paintProjection_, track, color);
 }

@@ -17,6 +17,7 @@
 #include "common/memory.h"
 #include "common/shares.h"
 #include "course/course_bytes.h"
+#include "course/path_layout.h"
 #include "course/line_scan.h"
 #include "course/point_line.h"
 #include "course/text_utils.h"
@@ -357,7 +358,7 @@ TCounts Count(const TCourseBytes& bytes, int shares, int threads, std::size_t bl
 // lines were those the count saw.
 class TFiller {
  public:
-  TFiller(const TResume& from, const TShareCounts& counts, TPathRec* paths)
+  TFiller(const TResume& from, const TShareCounts& counts, TPathRec* paths, std::uint32_t* entries)
       : inside_(from.inside),
         path_(from.path),
         points_(from.inside ? paths[from.path].Points.data() : nullptr),
@@ -366,7 +367,8 @@ class TFiller {
         counts_(counts.Counts),
         first_(counts.First),
         opens_(counts.Size),
-        paths_(paths) {}
+        paths_(paths),
+        entries_(entries) {}
 
   // The lines of [p, end), whose reads may run on up to textEnd: the text's
   // end, or kPointLineReach bytes past end at least.
@@ -487,6 +489,11 @@ class TFiller {
     point_ = 0;
     room_ = size;
     inside_ = true;
+    // The share's first path may follow one that another share opens: its
+    // entry is written again once every share is done.
+    if (entries_ != nullptr) {
+      entries_[path_] = TPathLayout::EntryOf(path_ > first_ ? &paths_[path_ - 1] : nullptr, opened);
+    }
   }
 
   void Close() {
@@ -505,6 +512,7 @@ class TFiller {
   const std::size_t first_;
   const std::size_t opens_;  // how many
   TPathRec* const paths_;
+  std::uint32_t* const entries_;  // the layout's, as paths_, or nullptr
 };
 
 void FillLines(TFiller& filler) {
@@ -568,8 +576,9 @@ bool LayoutsOffered() {
 // IoError where the bytes read are not those the count read (the file
 // changed or shrank in between), leaving off elsewhere than `until`.
 void FillShare(const TCourseBytes& bytes, const TResume& from, std::uint64_t stop, std::uint64_t textSize,
-               const TResume& until, const TShareCounts& counts, TPathRec* paths, std::size_t blockBytes) {
-  TFiller filler(from, counts, paths);
+               const TResume& until, const TShareCounts& counts, TPathRec* paths, std::uint32_t* entries,
+               std::size_t blockBytes) {
+  TFiller filler(from, counts, paths, entries);
   TByteWindow window(bytes);
 #if defined(__x86_64__)
   const bool byLayouts = LayoutsOffered();
@@ -614,7 +623,7 @@ void ParseCourseMap(std::string_view text, TPaths& paths, int shares) {
   ParseCourseMap(TTextBytes(text), paths, shares, kBlockBytes);
 }
 
-void ParseCourseMap(const TCourseBytes& bytes, TPaths& paths, int shares, std::size_t blockBytes) {
+void ParseCourseMap(const TCourseBytes& bytes, TPaths& paths, int shares, std::size_t blockBytes, TPathLayout* layout) {
   try {
     // Counted first, so the memory the points take is known before any is
     // taken: a text of short lines can need ten times its size.
@@ -623,11 +632,24 @@ void ParseCourseMap(const TCourseBytes& bytes, TPaths& paths, int shares, std::s
     const int threads = SharesOf(shares, 1);
     const TCounts counts = Count(bytes, shares, threads, blockBytes);
     const std::uint64_t pathTotal = counts.paths;
-    EnsureMemoryFor(pathTotal * (sizeof(TPathRec) + kBlockOverhead) + counts.points * sizeof(TPathPt));
+    // A path's memory includes its entry in the layout a loaded map is
+    // settled with.
+    EnsureMemoryFor(pathTotal * (sizeof(TPathRec) + kBlockOverhead + sizeof(std::uint32_t)) +
+                    counts.points * sizeof(TPathPt));
 
     const std::size_t first = paths.size();
     AppendEmptyPaths(paths, static_cast<std::size_t>(pathTotal));
     TPathRec* added = paths.data() + first;
+    // The layout's entries are written as the paths are made, those of the
+    // paths there before from their records.
+    std::uint32_t* entries = nullptr;
+    if (layout != nullptr) {
+      layout->MakeRoom(paths.size());
+      for (std::size_t p = 0; p < first; ++p) {
+        layout->Entries()[p] = TPathLayout::EntryOf(p == 0 ? nullptr : &paths[p - 1], paths[p]);
+      }
+      entries = layout->Entries() + first;
+    }
     // Paths too large for the slabs and below a huge page are given their
     // room here, on this thread: made on the helpers, such blocks took about
     // twice as long, most of it page faults in the helpers' own malloc
@@ -657,8 +679,16 @@ void ParseCourseMap(const TCourseBytes& bytes, TPaths& paths, int shares, std::s
     RunPieces(static_cast<int>(starts.size()), threads, [&](int t) {
       const auto share = static_cast<std::size_t>(t);
       FillShare(bytes, starts[share], stopOf(share), counts.textSize, untilOf(share), counts.perShare[share], added,
-                blockBytes);
+                entries, blockBytes);
     });
+    if (layout != nullptr) {
+      for (const TShareCounts& share : counts.perShare) {
+        if (share.Size == 0) continue;
+        const std::size_t p = first + share.First;
+        layout->Entries()[p] = TPathLayout::EntryOf(p == 0 ? nullptr : &paths[p - 1], paths[p]);
+      }
+      layout->Finish();
+    }
   } catch (const std::bad_alloc&) {
     throw OutOfMemoryError();
   } catch (const std::length_error&) {
@@ -676,7 +706,7 @@ std::string ReadCourseFile(const std::string& path) {
   return ReadText(file.fd(), stamp.size);
 }
 
-bool LoadCourseMap(const std::string& path, TPaths& paths, std::int64_t& pathCount) {
+bool LoadCourseMap(const std::string& path, TPaths& paths, std::int64_t& pathCount, TPathLayout* layout) {
   if (!IsRegularFile(path)) return false;
   TFileStamp stamp;
   const int fd = OpenFileToRead(path, stamp);
@@ -689,7 +719,7 @@ bool LoadCourseMap(const std::string& path, TPaths& paths, std::int64_t& pathCou
   try {
     FileHandle file(fd);
     const TFileBytes bytes(file.fd(), stamp.size);
-    ParseCourseMap(bytes, paths, PiecesFor(stamp.size), kBlockBytes);
+    ParseCourseMap(bytes, paths, PiecesFor(stamp.size), kBlockBytes, layout);
   } catch (...) {
     // Nothing of a map that failed part-way stays, to be drawn or to hold
     // its memory.
@@ -698,6 +728,11 @@ bool LoadCourseMap(const std::string& path, TPaths& paths, std::int64_t& pathCou
   }
   pathCount = static_cast<std::int64_t>(paths.size());
   return true;
+}
+
+bool LoadCourseMap(const std::string& path, TCourseMap& map, std::int64_t& pathCount) {
+  return map.Reload(
+      [&](TPaths& paths, TPathLayout& layout) { return LoadCourseMap(path, paths, pathCount, &layout); });
 }
 
 }  // namespace velmora

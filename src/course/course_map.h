@@ -28,8 +28,10 @@ void ParseCourseMap(std::string_view text, TPaths& paths);
 void ParseCourseMap(std::string_view text, TPaths& paths, int shares);
 // The same of bytes read a block of about blockBytes at a time, twice: a
 // count, then a fill. Where the bytes read the second time are not those
-// counted (a file changed under the reader), raises IoError.
-void ParseCourseMap(const TCourseBytes& bytes, TPaths& paths, int shares, std::size_t blockBytes);
+// counted (a file changed under the reader), raises IoError. Where a layout
+// is given, the paths' layout is made in it as they are, and finished.
+void ParseCourseMap(const TCourseBytes& bytes, TPaths& paths, int shares, std::size_t blockBytes,
+                    TPathLayout* layout = nullptr);
 
 // The whole file's bytes, opened without waiting and read no further than
 // its size. A file that cannot be opened raises CannotOpenError
@@ -44,7 +46,11 @@ std::string ReadCourseFile(const std::string& path);
 // and after any failure the course map is empty. No more is read than the
 // size the file reports when opened. The file is read twice, a block at a
 // time on each thread, and never held whole: a file rewritten in between
-// raises IoError (see ParseCourseMap).
-bool LoadCourseMap(const std::string& path, TPaths& paths, std::int64_t& pathCount);
+// raises IoError (see ParseCourseMap). The layout, where one is given, is
+// made as ParseCourseMap makes it.
+bool LoadCourseMap(const std::string& path, TPaths& paths, std::int64_t& pathCount, TPathLayout* layout = nullptr);
+// The same into the course map on show, its layout made with its paths
+// for the paints to come (TCourseMap::Reload).
+bool LoadCourseMap(const std::string& path, TCourseMap& map, std::int64_t& pathCount);
 
 }  // namespace velmora

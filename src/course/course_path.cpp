@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/shares.h"
+#include "course/path_layout.h"
 #include "rundata/lap_track.h"
 
 namespace velmora {
@@ -54,8 +55,24 @@ void ReleasePaths(TPaths& paths) noexcept {
 
 TCourseMap::TCourseMap() : revision_(NewRevision()) {}
 
+TCourseMap::~TCourseMap() = default;
+
+TCourseMap::TCourseMap(const TCourseMap& other) : paths_(other.paths_), revision_(other.revision_) {}
+
+TCourseMap& TCourseMap::operator=(const TCourseMap& other) {
+  if (this != &other) {
+    paths_ = other.paths_;
+    revision_ = other.revision_;
+    layout_.reset();
+  }
+  return *this;
+}
+
 TCourseMap::TCourseMap(TCourseMap&& other) noexcept
-    : paths_(std::move(other.paths_)), revision_(std::exchange(other.revision_, NewRevision())) {
+    : paths_(std::move(other.paths_)),
+      revision_(std::exchange(other.revision_, NewRevision())),
+      layout_(std::move(other.layout_)),
+      layoutRevision_(other.layoutRevision_) {
   other.paths_.clear();
 }
 
@@ -65,6 +82,8 @@ TCourseMap& TCourseMap::operator=(TCourseMap&& other) noexcept {
     paths_ = std::move(other.paths_);
     other.paths_.clear();
     revision_ = std::exchange(other.revision_, NewRevision());
+    layout_ = std::move(other.layout_);
+    layoutRevision_ = other.layoutRevision_;
   }
   return *this;
 }
@@ -77,7 +96,33 @@ TCourseMap& TCourseMap::operator=(TPaths paths) {
 
 TPaths& TCourseMap::Edit() {
   revision_ = NewRevision();
+  layout_.reset();
   return paths_;
+}
+
+TPathLayout& TCourseMap::FreshLayout() {
+  layout_ = std::make_unique<TPathLayout>();
+  return *layout_;
+}
+
+void TCourseMap::Settle() noexcept {
+  // As its reader made it, while the paths are those it was made for.
+  if (layout_ && layout_->Finished() && layout_->size() == paths_.size()) {
+    layoutRevision_ = revision_;
+    return;
+  }
+  layout_.reset();
+  try {
+    layout_ = std::make_unique<TPathLayout>(paths_);
+    layoutRevision_ = revision_;
+  } catch (...) {
+    // No memory for it: the paints read the records.
+    layout_.reset();
+  }
+}
+
+const TPathLayout* TCourseMap::Layout() const {
+  return layout_ && layoutRevision_ == revision_ ? layout_.get() : nullptr;
 }
 
 }  // namespace velmora

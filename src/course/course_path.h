@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "common/extended.h"
@@ -60,6 +61,8 @@ void AppendEmptyPaths(TPaths& paths, std::size_t count);
 // slab in a single step.
 void ReleasePaths(TPaths& paths) noexcept;
 
+class TPathLayout;
+
 // The course map on show, with a revision that every change made through
 // it renews: a paint tells an unchanged map by the revision alone, without
 // reading a million points. Reads go through the const side; the non-const
@@ -68,10 +71,13 @@ void ReleasePaths(TPaths& paths) noexcept;
 class TCourseMap {
  public:
   TCourseMap();
-  // A copy has the same points, so the same revision.
-  TCourseMap(const TCourseMap&) = default;
-  TCourseMap& operator=(const TCourseMap&) = default;
-  // The map moved from is left empty, under a new revision.
+  ~TCourseMap();
+  // A copy has the same points, so the same revision; not the layout,
+  // which tells where the points lie, and a copy's lie elsewhere.
+  TCourseMap(const TCourseMap& other);
+  TCourseMap& operator=(const TCourseMap& other);
+  // The map moved from is left empty, under a new revision. The points stay
+  // where they lie, and the layout goes with them.
   TCourseMap(TCourseMap&& other) noexcept;
   TCourseMap& operator=(TCourseMap&& other) noexcept;
   TCourseMap& operator=(TPaths paths);
@@ -90,9 +96,34 @@ class TCourseMap {
 
   std::uint64_t Revision() const { return revision_; }
 
+  // Works out the layout of the paths as they are now, for the paints to
+  // come; a load does, once its paths are made. Where its memory cannot be
+  // had there is none, and a paint reads the paths' records instead.
+  void Settle() noexcept;
+  // Calls read(paths, layout) to change the paths, where a reader may make
+  // their layout as it makes them; then settles them, keeping the layout
+  // read finished, whether read replaced the paths, left them as they were
+  // or raised.
+  template <typename Read>
+  decltype(auto) Reload(Read&& read) {
+    struct TSettleAfter {
+      TCourseMap& map;
+      ~TSettleAfter() { map.Settle(); }
+    } settle{*this};
+    TPaths& paths = Edit();
+    return read(paths, FreshLayout());
+  }
+  // The layout Settle worked out, or nullptr where there is none or a
+  // change has come since.
+  const TPathLayout* Layout() const;
+
  private:
+  TPathLayout& FreshLayout();
+
   TPaths paths_;
   std::uint64_t revision_;
+  std::unique_ptr<TPathLayout> layout_;
+  std::uint64_t layoutRevision_ = 0;  // the revision layout_ was worked out at
 };
 
 }  // namespace velmora

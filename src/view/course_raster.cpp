@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/shares.h"
+#include "course/path_layout.h"
 #include "view/course_steps.h"
 #include "view/drawn_steps.h"
 #include "view/raster.h"
@@ -82,11 +83,12 @@ struct TShare {
 class TShareDrawer {
  public:
   TShareDrawer(const TRaster& raster, const TSegmentStamps& stamps, const TProjection& projection, const TPaths& paths,
-               const TPen& pen, TDrawnSteps* steps)
+               const TPathLayout* layout, const TPen& pen, TDrawnSteps* steps)
       : raster_(raster),
         kept_(stamps.Width(pen.Width)),
         projection_(projection),
         paths_(paths),
+        layout_(layout),
         pixel_(TRaster::PixelOf(pen.Color)),
         margin_(pen.Width + 2),
         rowsReach_(pen.Width / 2 + 1),
@@ -100,12 +102,13 @@ class TShareDrawer {
   void Draw(TShare& share) {
     share_ = &share;
     joinable_ = false;
+    const TPathPt* after = nullptr;  // where path p - 1's points end
     for (std::size_t p = share.begin.path; p < paths_.size(); ++p) {
       if (p == share.end.path && share.end.point == 0) break;
-      AskAhead(p);
-      const TPathPoints& points = paths_[p].Points;
+      const TPathSpan points = Span(p, p == share.begin.path, after);
+      after = points.data + points.size;
       const std::size_t lo = p == share.begin.path ? share.begin.point : 0;
-      const std::size_t hi = p == share.end.path ? share.end.point : points.size();
+      const std::size_t hi = p == share.end.path ? share.end.point : points.size;
       // The pen is set afresh at each path's start; a share that starts
       // inside a path takes the point before its first segment's end too.
       const bool fresh = lo <= 1;
@@ -115,11 +118,11 @@ class TShareDrawer {
         Flush();
         Event();
       } else if (count < kCopyBelow) {
-        Add(points.data() + first, count, fresh);
-        p = AddFollowing(p, share.end.path);
+        Add(points.data + first, count, fresh);
+        p = AddFollowing(p, share.end.path, after);
       } else {
         Flush();
-        DrawInPlace(points.data() + first, count, fresh);
+        DrawInPlace(points.data + first, count, fresh);
       }
       if (p == share.end.path) break;
     }
@@ -134,6 +137,7 @@ class TShareDrawer {
   // them. Inlined by force: GCC takes a function whose only effect is a
   // prefetch for one without effects, and drops its calls.
   [[gnu::always_inline]] void AskAhead(std::size_t p) const {
+    if (layout_ != nullptr) return;
     if (p + kPrefetchPaths < paths_.size()) __builtin_prefetch(paths_[p + kPrefetchPaths].Points.data());
     if (p + kPrefetchRecords < paths_.size()) __builtin_prefetch(&paths_[p + kPrefetchRecords]);
   }
@@ -161,22 +165,36 @@ class TShareDrawer {
     staged_count_ += static_cast<int>(count);
   }
 
+  // Path p's points, from the layout where there is one and the path
+  // follows the one before (ending at after), otherwise from its record.
+  TPathSpan Span(std::size_t p, bool first, const TPathPt* after) const {
+    AskAhead(p);
+    if (layout_ == nullptr || first) return TPathSpan{paths_[p].Points.data(), paths_[p].Points.size()};
+    return SpanOf(paths_, *layout_, p, after);
+  }
+
   // The short paths after path p, up to the share's last path, that lie end
   // to end with the block's points, added without the general case's
   // questions: a map of half a million two-point paths asks them of each.
-  // Returns the last path added.
-  std::size_t AddFollowing(std::size_t p, std::size_t endPath) {
+  // Returns the last path added, with after where its points end.
+  std::size_t AddFollowing(std::size_t p, std::size_t endPath, const TPathPt*& after) {
     if (run_ == staged_.data()) return p;
     for (; p + 1 < endPath; ++p) {
-      const TPathPoints& points = paths_[p + 1].Points;
-      const std::size_t count = points.size();
-      if (count == 0 || count >= kCopyBelow || count > static_cast<std::size_t>(kBlock - staged_count_) ||
-          points.data() != run_ + staged_count_) {
-        break;
+      std::size_t count = 0;
+      if (layout_ != nullptr) {
+        const std::uint32_t entry = (*layout_)[p + 1];
+        if (entry & TPathLayout::kApart) break;
+        count = entry;
+      } else {
+        const TPathPoints& points = paths_[p + 1].Points;
+        if (points.data() != run_ + staged_count_) break;
+        count = points.size();
       }
+      if (count == 0 || count >= kCopyBelow || count > static_cast<std::size_t>(kBlock - staged_count_)) break;
       AskAhead(p + 1);
       fresh_[static_cast<std::size_t>(staged_count_)] = 1;
       staged_count_ += static_cast<int>(count);
+      after = run_ + staged_count_;
     }
     return p;
   }
@@ -320,6 +338,7 @@ class TShareDrawer {
   const TSegmentStamps::TWidth* kept_;
   const TProjection& projection_;
   const TPaths& paths_;
+  const TPathLayout* layout_;  // or nullptr: each path's record says where its points are
   std::uint32_t pixel_;
   std::int64_t margin_;
   std::int64_t rowsReach_;  // rows a step's copy reaches above and below its start
@@ -431,7 +450,7 @@ std::vector<TShare> Shares(const TPaths& paths, std::uint64_t& total) {
 int CourseShares(const TPaths& paths) { return SharesOfPoints(PointsToShare(paths)); }
 
 void RasterCourse(TCanvas& canvas, const TRaster& raster, const TSegmentStamps& stamps, const TProjection& projection,
-                  const TPaths& paths, const TPen& pen) {
+                  const TPaths& paths, const TPathLayout* layout, const TPen& pen) {
   std::uint64_t points = 0;
   std::vector<TShare> shares = Shares(paths, points);
   std::unique_ptr<TDrawnSteps> steps;
@@ -441,7 +460,7 @@ void RasterCourse(TCanvas& canvas, const TRaster& raster, const TSegmentStamps& 
     steps = std::make_unique<TDrawnSteps>(raster.Width, raster.Height, kMargin);
   }
   RunShares(static_cast<int>(shares.size()), [&](int t) {
-    TShareDrawer(raster, stamps, projection, paths, pen, steps.get()).Draw(shares[static_cast<std::size_t>(t)]);
+    TShareDrawer(raster, stamps, projection, paths, layout, pen, steps.get()).Draw(shares[static_cast<std::size_t>(t)]);
   });
 
   // The segments left, through the line-tos in order: a polyline runs on

@@ -12,13 +12,15 @@
 
 namespace velmora {
 
+class TPathLayout;
 class TSegmentStamps;
 struct TRaster;
 
 // Each path as DrawCourse draws it in the pen (a wide round one), into the
-// raster behind the canvas.
+// raster behind the canvas. The paths' layout, where there is one, spares
+// reading their records.
 void RasterCourse(TCanvas& canvas, const TRaster& raster, const TSegmentStamps& stamps, const TProjection& projection,
-                  const TPaths& paths, const TPen& pen);
+                  const TPaths& paths, const TPathLayout* layout, const TPen& pen);
 
 // How many shares RasterCourse draws the paths in: the threads a paint wakes
 // ahead for them. Reads a sample of a map of many paths, not every record.

@@ -89,10 +89,10 @@ bool FillGrid(const TRaster& raster, const TGridArea& grid, int most) {
   return true;
 }
 
-void DrawCourse(TCanvas& canvas, const TProjection& projection, const TPaths& paths) {
+void DrawCourse(TCanvas& canvas, const TProjection& projection, const TPaths& paths, const TPathLayout* layout) {
   const TPen pen{kCourseColor, 5, true};
   if (canvas.Raster() && canvas.Stamps()) {
-    RasterCourse(canvas, *canvas.Raster(), *canvas.Stamps(), projection, paths, pen);
+    RasterCourse(canvas, *canvas.Raster(), *canvas.Stamps(), projection, paths, layout, pen);
     return;
   }
   for (const TPathRec& path : paths) {

@@ -20,8 +20,10 @@ void DrawGrid(TCanvas& canvas, const TGridArea& grid);
 bool FillGrid(const TRaster& raster, const TGridArea& grid, int most);
 
 // Each path as a wide light-grey line; a path of fewer than two points
-// draws nothing.
-void DrawCourse(TCanvas& canvas, const TProjection& projection, const TPaths& paths);
+// draws nothing. The paths' layout, where there is one, spares a raster
+// paint reading their records.
+void DrawCourse(TCanvas& canvas, const TProjection& projection, const TPaths& paths,
+                const TPathLayout* layout = nullptr);
 
 // The track's records joined in order, in a one-pixel pen of the colour.
 void DrawTrackLine(TCanvas& canvas, const TProjection& projection, const TLapDtRec& track, TColor color);

@@ -15,6 +15,7 @@
 
 #include "app/unit1.h"
 #include "course/course_map.h"
+#include "course/path_layout.h"
 #include "fuzz_window.h"
 #include "view/vector_unit.h"
 
@@ -70,9 +71,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   velmora::ParseCourseMap(text, cut, 2 + data[1] % 15);
   if (!SamePaths(whole, cut)) __builtin_trap();
   // Read a few bytes at a time, as a map far longer than a block is.
+  // With the layout made as the paths are, which must be the one their
+  // records give.
   velmora::TPaths blocks;
-  velmora::ParseCourseMap(velmora::TTextBytes(text), blocks, 1 + data[1] % 5, 1 + (data[0] >> 1) % 97);
+  velmora::TPathLayout layout;
+  velmora::ParseCourseMap(velmora::TTextBytes(text), blocks, 1 + data[1] % 5, 1 + (data[0] >> 1) % 97, &layout);
   if (!SamePaths(whole, blocks)) __builtin_trap();
+  const velmora::TPathLayout fromRecords(blocks);
+  if (!layout.Finished() || layout.size() != fromRecords.size()) __builtin_trap();
+  for (std::size_t p = 0; p < layout.size(); ++p) {
+    if (layout[p] != fromRecords[p]) __builtin_trap();
+  }
   velmora::TPaths plain;
   velmora::UseVectorUnitAtMost(velmora::TVectorUnit::None);
   velmora::ParseCourseMap(text, plain, 1);
