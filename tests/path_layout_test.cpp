@@ -80,9 +80,13 @@ TEST_P(PathLayoutTable, GivesEveryPathAsItsRecordDoes) {
     ASSERT_EQ(span.size, paths[p].Points.size()) << "path " << p;
     after = span.data + span.size;
   }
+  // Under AddressSanitizer each point block is an allocation of its own,
+  // watched at its bounds, and none follows another.
+#if !defined(__SANITIZE_ADDRESS__)
   if (GetParam().follow == Follow::Some) {
     EXPECT_GT(following, paths.size() / 2);
   }
+#endif
   if (GetParam().follow == Follow::None) {
     EXPECT_EQ(following, 0u);
   }
