@@ -71,8 +71,7 @@ TCourseMap& TCourseMap::operator=(const TCourseMap& other) {
 TCourseMap::TCourseMap(TCourseMap&& other) noexcept
     : paths_(std::move(other.paths_)),
       revision_(std::exchange(other.revision_, NewRevision())),
-      layout_(std::move(other.layout_)),
-      layoutRevision_(other.layoutRevision_) {
+      layout_(std::move(other.layout_)) {
   other.paths_.clear();
 }
 
@@ -83,7 +82,6 @@ TCourseMap& TCourseMap::operator=(TCourseMap&& other) noexcept {
     other.paths_.clear();
     revision_ = std::exchange(other.revision_, NewRevision());
     layout_ = std::move(other.layout_);
-    layoutRevision_ = other.layoutRevision_;
   }
   return *this;
 }
@@ -107,22 +105,16 @@ TPathLayout& TCourseMap::FreshLayout() {
 
 void TCourseMap::Settle() noexcept {
   // As its reader made it, while the paths are those it was made for.
-  if (layout_ && layout_->Finished() && layout_->size() == paths_.size()) {
-    layoutRevision_ = revision_;
-    return;
-  }
+  if (layout_ && layout_->Finished() && layout_->size() == paths_.size()) return;
   layout_.reset();
   try {
     layout_ = std::make_unique<TPathLayout>(paths_);
-    layoutRevision_ = revision_;
   } catch (...) {
     // No memory for it: the paints read the records.
-    layout_.reset();
   }
 }
 
-const TPathLayout* TCourseMap::Layout() const {
-  return layout_ && layoutRevision_ == revision_ ? layout_.get() : nullptr;
-}
+// Every change drops the layout (Edit), so one finished is the paths' own.
+const TPathLayout* TCourseMap::Layout() const { return layout_ && layout_->Finished() ? layout_.get() : nullptr; }
 
 }  // namespace velmora

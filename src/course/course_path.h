@@ -123,7 +123,6 @@ class TCourseMap {
   TPaths paths_;
   std::uint64_t revision_;
   std::unique_ptr<TPathLayout> layout_;
-  std::uint64_t layoutRevision_ = 0;  // the revision layout_ was worked out at
 };
 
 }  // namespace velmora

@@ -30,7 +30,6 @@ class TPathLayout {
   explicit TPathLayout(const TPaths& paths);
 
   std::size_t size() const { return entries_.size(); }
-  bool empty() const { return entries_.empty(); }
   std::uint32_t operator[](std::size_t p) const { return entries_[p]; }
 
   // Path's entry, where previous is the path before it, or nullptr.
